@@ -1,0 +1,27 @@
+// Automatic drive: on a channel change, Goto the slot linked to the
+// channel's satellite unless the dish is already there.
+#include "../plugin/exports.h"
+#include "../plugin/globals.h"
+#include "../settings/motor_settings.h"
+#include "motor_control.h"
+
+extern "C" uint8_t __cdecl On_Channel_Change(ChannelRecord record)
+{
+    MotorSettings* settings = g_settings;
+    MotorControl* motor = g_motor;
+    if (settings == 0 || motor == 0) // not started, stopped, or out of memory
+        return 0;
+    if (!settings->GetAutoDrive())
+        return 0;
+
+    uint8_t slot = settings->FindSlot(ChannelSatellite(record.bytes));
+    if (slot == SLOT_NOT_FOUND)
+        return SLOT_NOT_FOUND;
+    if (slot == settings->GetPosition() && g_pendingInitialGoto == 0)
+        return 0;
+
+    motor->GotoSlot(slot);
+    settings->SetPosition(slot);
+    g_pendingInitialGoto = 0;
+    return slot;
+}

@@ -1,0 +1,53 @@
+// Asking the host for the channel now tuned.
+#include <gtest/gtest.h>
+
+#include <string.h>
+
+#include "plugin/globals.h"
+#include "test_host.h"
+#include "ui/current_sat.h"
+
+#ifdef _MSC_VER
+#define NOINLINE __declspec(noinline)
+#else
+#define NOINLINE __attribute__((noinline))
+#endif
+
+namespace {
+
+// Leaves a pattern on the stack below the caller, where the next call's
+// locals will lie, so that an unzeroed buffer would show it.
+NOINLINE void SoilStack()
+{
+    volatile uint8_t area[8192];
+    for (size_t i = 0; i < sizeof area; ++i)
+        area[i] = 0x5A;
+}
+
+class CurrentSat : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_NE(nullptr, host.Window());
+        g_hostWindow = host.Window();
+    }
+    void TearDown() override { g_hostWindow = 0; }
+    TestHost host;
+};
+
+} // namespace
+
+TEST_F(CurrentSat, ReturnsTheSatelliteOfTheTunedChannel)
+{
+    host.SetTunedChannel(MakeChannel(0x1234, 0xEE));
+    EXPECT_EQ(0x1234, QueryCurrentSat());
+    EXPECT_EQ(1, host.ChannelQueries());
+}
+
+TEST_F(CurrentSat, HostThatWritesNothingGivesZeroNotStackGarbage)
+{
+    host.SetAnswersChannelQuery(false);
+    SoilStack();
+    EXPECT_EQ(0, QueryCurrentSat());
+    EXPECT_EQ(1, host.ChannelQueries());
+}

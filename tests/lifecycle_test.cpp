@@ -1,0 +1,99 @@
+// Starting, stopping and naming the plug-in, and calls the host makes out of
+// order.
+#include <string.h>
+
+#include "plugin_test.h"
+
+namespace {
+
+const char LINKED_192_AT_3[] = "[Parameters]\nAutoDrive=On\n[SatPositions]\n3=192\n";
+
+} // namespace
+
+TEST_F(PluginTest, NameIsElevenBytesAndNothingBeyondEvenBeforeStart)
+{
+    char buffer[32];
+    memset(buffer, 0xCC, sizeof buffer);
+    EXPECT_EQ(11u, plugin.SendDllIdName(buffer));
+    EXPECT_EQ(0, memcmp(buffer, "Tarvimotor\0", 11));
+    for (size_t i = 11; i < sizeof buffer; ++i)
+        EXPECT_EQ(static_cast<char>(0xCC), buffer[i]) << "byte " << i << " was written";
+}
+
+TEST_F(PluginTest, StartReturnsTheSettingsObject)
+{
+    EXPECT_NE(nullptr, Start());
+    plugin.Exit();
+}
+
+TEST_F(PluginTest, ExitWritesTheFileEvenWhenNothingChanged)
+{
+    WriteSettings("[Parameters]\nPosition=7\n");
+    Start();
+    plugin.Exit();
+    EXPECT_EQ("7", SavedParameter("Position"));
+    EXPECT_EQ("1", SavedParameter("Steps"));
+    EXPECT_EQ("Off", SavedParameter("AutoDrive"));
+    EXPECT_EQ("9999", SavedSlot(59));
+}
+
+TEST_F(PluginTest, UnloadWithoutExitWritesNothing)
+{
+    Start();
+    ASSERT_EQ("", plugin.Unload());
+    EXPECT_FALSE(FileExists(SettingsPath()));
+}
+
+TEST_F(PluginTest, RestartReadsWhatExitWroteAndKeepsTheFirstGotoDone)
+{
+    StartWith(LINKED_192_AT_3);
+    EXPECT_EQ(3, ChangeChannel(192));
+    plugin.Exit();
+    EXPECT_EQ("3", SavedParameter("Position"));
+
+    host.Clear();
+    Start();
+    EXPECT_EQ(0, ChangeChannel(192)) << "the dish is at 3 and the first Goto was already sent";
+    EXPECT_TRUE(host.Messages().empty());
+    plugin.Exit();
+}
+
+TEST_F(PluginTest, CallsBeforeStartAndAfterExitDoNothing)
+{
+    EXPECT_EQ(0, ChangeChannel(192));
+    plugin.MenuSelect(40700);
+    plugin.Exit();
+    EXPECT_FALSE(FileExists(SettingsPath())) << "On_Exit before On_Start wrote a file";
+
+    StartWith(LINKED_192_AT_3);
+    plugin.Exit();
+    DeleteFileA(SettingsPath().c_str());
+    EXPECT_EQ(0, ChangeChannel(192));
+    plugin.MenuSelect(40700);
+    plugin.Exit();
+    EXPECT_TRUE(host.Messages().empty());
+    EXPECT_FALSE(FileExists(SettingsPath())) << "a second On_Exit wrote the file again";
+}
+
+TEST_F(PluginTest, SecondStartFinishesTheRunningInstanceFirst)
+{
+    StartWith(LINKED_192_AT_3);
+    EXPECT_EQ(3, ChangeChannel(192));
+    Start(); // no On_Exit in between
+    EXPECT_EQ("3", SavedParameter("Position")) << "the first instance's settings were not written";
+    host.Clear();
+    EXPECT_EQ(0, ChangeChannel(192)) << "the new instance did not read Position 3";
+    EXPECT_TRUE(host.Messages().empty());
+    plugin.Exit();
+}
+
+TEST_F(PluginTest, SettingsGoBackToTheDirectoryTheyWereReadFrom)
+{
+    StartWith(LINKED_192_AT_3);
+    std::string other = MakeSubdir(dir, "elsewhere");
+    ASSERT_TRUE(SetCurrentDirectoryA(other.c_str()));
+    EXPECT_EQ(3, ChangeChannel(192));
+    plugin.Exit();
+    EXPECT_EQ("3", SavedParameter("Position")) << "the changes did not reach the file that was read";
+    EXPECT_FALSE(FileExists(other + "\\Tarvimotor.ini")) << "a settings file was written in the new directory";
+}

@@ -1,0 +1,44 @@
+// Loads the built Tarvimotor.dll afresh, looks up its five entry points and
+// unloads it again, checking that it really left the process.
+#ifndef TARVIMOTOR_PLUGIN_LIBRARY_H
+#define TARVIMOTOR_PLUGIN_LIBRARY_H
+
+#include <stdint.h>
+#include <windows.h>
+
+#include <string>
+
+#include "test_host.h"
+
+typedef void* (__cdecl* OnStartFn)(uint32_t, HWND, uint32_t, uint32_t);
+typedef void (__cdecl* OnExitFn)(void);
+typedef uint32_t (__cdecl* OnSendDllIdNameFn)(char*);
+typedef void (__cdecl* OnMenuSelectFn)(uint32_t);
+typedef uint8_t (__cdecl* OnChannelChangeFn)(Record804);
+
+// The DLL next to the running test program.
+std::string PluginPath();
+
+class PluginLibrary {
+public:
+    PluginLibrary() = default;
+    PluginLibrary(const PluginLibrary&) = delete;
+    PluginLibrary& operator=(const PluginLibrary&) = delete;
+
+    // Empty on success, else what went wrong.
+    std::string Load();
+    // Empty when the module is gone from the process afterwards.
+    std::string Unload();
+    HMODULE Module() const { return m_module; }
+
+    OnStartFn Start = nullptr;
+    OnExitFn Exit = nullptr;
+    OnSendDllIdNameFn SendDllIdName = nullptr;
+    OnMenuSelectFn MenuSelect = nullptr;
+    OnChannelChangeFn ChannelChange = nullptr;
+
+private:
+    HMODULE m_module = nullptr;
+};
+
+#endif

@@ -1,0 +1,91 @@
+#include "scratch_dir.h"
+
+#include <windows.h>
+
+#include <vector>
+
+static void RemoveTree(const std::string& path)
+{
+    WIN32_FIND_DATAA found;
+    HANDLE search = FindFirstFileA((path + "\\*").c_str(), &found);
+    if (search != INVALID_HANDLE_VALUE) {
+        do {
+            std::string name = found.cFileName;
+            if (name == "." || name == "..")
+                continue;
+            std::string child = path + "\\" + name;
+            SetFileAttributesA(child.c_str(), FILE_ATTRIBUTE_NORMAL);
+            if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
+                RemoveTree(child);
+            else
+                DeleteFileA(child.c_str());
+        } while (FindNextFileA(search, &found));
+        FindClose(search);
+    }
+    RemoveDirectoryA(path.c_str());
+}
+
+ScratchDir::ScratchDir()
+{
+    char buffer[MAX_PATH];
+    GetCurrentDirectoryA(MAX_PATH, buffer);
+    m_previous = buffer;
+    GetTempPathA(MAX_PATH, buffer);
+    static unsigned counter = 0;
+    for (;;) {
+        m_path = std::string(buffer) + "tarvimotor-" + std::to_string(GetCurrentProcessId()) + "-" +
+                 std::to_string(++counter);
+        if (CreateDirectoryA(m_path.c_str(), 0))
+            break;
+    }
+    SetCurrentDirectoryA(m_path.c_str());
+}
+
+ScratchDir::~ScratchDir()
+{
+    SetCurrentDirectoryA(m_previous.c_str());
+    RemoveTree(m_path);
+}
+
+std::string MakeSubdir(const ScratchDir& dir, const std::string& name)
+{
+    std::string path = dir.File(name);
+    CreateDirectoryA(path.c_str(), 0);
+    return path;
+}
+
+bool FileExists(const std::string& path)
+{
+    return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
+void WriteBytes(const std::string& path, const std::string& bytes)
+{
+    HANDLE file = CreateFileA(path.c_str(), GENERIC_WRITE, 0, 0, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, 0);
+    if (file == INVALID_HANDLE_VALUE)
+        return;
+    DWORD written = 0;
+    WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, 0);
+    CloseHandle(file);
+}
+
+std::string ReadBytes(const std::string& path)
+{
+    HANDLE file = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, 0, OPEN_EXISTING, 0, 0);
+    if (file == INVALID_HANDLE_VALUE)
+        return "<unreadable>";
+    std::string bytes;
+    char chunk[65536];
+    DWORD got = 0;
+    while (ReadFile(file, chunk, sizeof chunk, &got, 0) && got > 0)
+        bytes.append(chunk, got);
+    CloseHandle(file);
+    return bytes;
+}
+
+std::string IniValue(const std::string& file, const char* section, const char* key)
+{
+    std::vector<char> buffer(200000);
+    GetPrivateProfileStringA(section, key, "<none>", buffer.data(), static_cast<DWORD>(buffer.size()), file.c_str());
+    return buffer.data();
+}

@@ -1,0 +1,90 @@
+#include "test_host.h"
+
+#include <string.h>
+
+static const char CLASS_NAME[] = "TarvimotorTestHost";
+
+Record804 MakeChannel(uint16_t satellite, uint8_t filler)
+{
+    Record804 record;
+    memset(record.bytes, filler, sizeof record.bytes);
+    record.bytes[SAT_LOW] = static_cast<uint8_t>(satellite);
+    record.bytes[SAT_LOW + 1] = static_cast<uint8_t>(satellite >> 8);
+    return record;
+}
+
+std::string Hex(const uint8_t* bytes, size_t count)
+{
+    static const char digits[] = "0123456789ABCDEF";
+    std::string text;
+    for (size_t i = 0; i < count; ++i) {
+        if (i)
+            text += ' ';
+        text += digits[bytes[i] >> 4];
+        text += digits[bytes[i] & 15];
+    }
+    return text;
+}
+
+TestHost::TestHost()
+    : m_window(0), m_answersChannel(false), m_channelQueries(0), m_hook(0), m_hookContext(0)
+{
+    memset(m_tuned.bytes, 0, sizeof m_tuned.bytes);
+    WNDCLASSA wc;
+    memset(&wc, 0, sizeof wc);
+    wc.lpfnWndProc = WindowProc;
+    wc.hInstance = GetModuleHandleA(0);
+    wc.lpszClassName = CLASS_NAME;
+    wc.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_APPWORKSPACE + 1);
+    RegisterClassA(&wc); // a second registration fails harmlessly
+    m_window = CreateWindowExA(0, CLASS_NAME, "Test host", WS_OVERLAPPEDWINDOW, 40, 30, 640, 400,
+                               0, 0, wc.hInstance, this);
+}
+
+TestHost::~TestHost()
+{
+    if (m_window)
+        DestroyWindow(m_window);
+}
+
+std::vector<std::string> TestHost::Messages() const
+{
+    std::vector<std::string> messages;
+    for (const std::vector<uint8_t>& request : m_requests) {
+        uint32_t count = request[8] | (request[9] << 8) | (request[10] << 16) | (static_cast<uint32_t>(request[11]) << 24);
+        messages.push_back(count <= 16 ? Hex(&request[12], count) : std::string("bad count"));
+    }
+    return messages;
+}
+
+void TestHost::SetTunedChannel(const Record804& record)
+{
+    m_tuned = record;
+    m_answersChannel = true;
+}
+
+LRESULT CALLBACK TestHost::WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if (message == WM_NCCREATE) {
+        CREATESTRUCTA* create = reinterpret_cast<CREATESTRUCTA*>(lParam);
+        SetWindowLongPtrA(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(create->lpCreateParams));
+    }
+    TestHost* host = reinterpret_cast<TestHost*>(GetWindowLongPtrA(window, GWLP_USERDATA));
+    if (message == WM_USER && host != 0) {
+        if (wParam == REQ_SEND_DISEQC) {
+            const uint8_t* request = reinterpret_cast<const uint8_t*>(lParam);
+            host->m_requests.push_back(std::vector<uint8_t>(request, request + 28));
+            if (host->m_hook)
+                host->m_hook(host->m_hookContext);
+            return 1;
+        }
+        if (wParam == REQ_GET_CHANNEL) {
+            ++host->m_channelQueries;
+            if (host->m_answersChannel)
+                memcpy(reinterpret_cast<void*>(lParam), host->m_tuned.bytes, RECORD_SIZE);
+            return 1;
+        }
+        return 0;
+    }
+    return DefWindowProcA(window, message, wParam, lParam);
+}

@@ -1,0 +1,62 @@
+// A stand-in for the host application: a real window of its own class that
+// answers the plug-in's two WM_USER requests and records every DiSEqC
+// request exactly as it arrives.
+#ifndef TARVIMOTOR_TEST_HOST_H
+#define TARVIMOTOR_TEST_HOST_H
+
+#include <stdint.h>
+#include <windows.h>
+
+#include <string>
+#include <vector>
+
+const WPARAM REQ_GET_CHANNEL = 0x01020010;
+const WPARAM REQ_SEND_DISEQC = 0x01022002;
+const size_t RECORD_SIZE = 804;
+const size_t SAT_LOW = 787; // satellite value: low byte here, high byte next
+
+// The host's channel record as it is passed by value.
+struct Record804 {
+    uint8_t bytes[RECORD_SIZE];
+};
+
+Record804 MakeChannel(uint16_t satellite, uint8_t filler = 0xA5);
+
+class TestHost {
+public:
+    TestHost();
+    ~TestHost();
+    TestHost(const TestHost&) = delete;
+    TestHost& operator=(const TestHost&) = delete;
+
+    HWND Window() const { return m_window; }
+
+    // Every DiSEqC request received, 28 bytes each, in order.
+    const std::vector<std::vector<uint8_t>>& Requests() const { return m_requests; }
+    // The messages of those requests as "E0 31 6B 03", one string each.
+    std::vector<std::string> Messages() const;
+    void Clear() { m_requests.clear(); }
+
+    // What the host answers to a channel query; unset: it writes nothing.
+    void SetTunedChannel(const Record804& record);
+    void SetAnswersChannelQuery(bool answers) { m_answersChannel = answers; }
+    int ChannelQueries() const { return m_channelQueries; }
+
+    // Runs inside the window procedure after each recorded DiSEqC request.
+    void SetOnDiseqc(void (*hook)(void*), void* context) { m_hook = hook; m_hookContext = context; }
+
+private:
+    static LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+
+    HWND m_window;
+    std::vector<std::vector<uint8_t>> m_requests;
+    Record804 m_tuned;
+    bool m_answersChannel;
+    int m_channelQueries;
+    void (*m_hook)(void*);
+    void* m_hookContext;
+};
+
+std::string Hex(const uint8_t* bytes, size_t count);
+
+#endif
