@@ -4,6 +4,7 @@
 #include "../plugin/globals.h"
 #include "../settings/motor_settings.h"
 #include "motor_control.h"
+#include "../ui/config_dialog.h"
 
 extern "C" uint8_t __cdecl On_Channel_Change(ChannelRecord record)
 {
@@ -23,5 +24,6 @@ extern "C" uint8_t __cdecl On_Channel_Change(ChannelRecord record)
     motor->GotoSlot(slot);
     settings->SetPosition(slot);
     g_pendingInitialGoto = 0;
+    ShowPositionInOpenDialog(slot);
     return slot;
 }
