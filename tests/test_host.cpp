@@ -27,7 +27,7 @@ std::string Hex(const uint8_t* bytes, size_t count)
 }
 
 TestHost::TestHost()
-    : m_window(0), m_answersChannel(false), m_channelQueries(0), m_hook(0), m_hookContext(0)
+    : m_window(0), m_answersChannel(false), m_channelQueries(0)
 {
     memset(m_tuned.bytes, 0, sizeof m_tuned.bytes);
     WNDCLASSA wc;
@@ -74,8 +74,6 @@ LRESULT CALLBACK TestHost::WindowProc(HWND window, UINT message, WPARAM wParam, 
         if (wParam == REQ_SEND_DISEQC) {
             const uint8_t* request = reinterpret_cast<const uint8_t*>(lParam);
             host->m_requests.push_back(std::vector<uint8_t>(request, request + 28));
-            if (host->m_hook)
-                host->m_hook(host->m_hookContext);
             return 1;
         }
         if (wParam == REQ_GET_CHANNEL) {
@@ -84,6 +82,10 @@ LRESULT CALLBACK TestHost::WindowProc(HWND window, UINT message, WPARAM wParam, 
                 memcpy(reinterpret_cast<void*>(lParam), host->m_tuned.bytes, RECORD_SIZE);
             return 1;
         }
+        return 0;
+    }
+    if ((message == WM_APP || message == WM_ENTERIDLE) && host != 0 && host->m_hook) {
+        host->m_hook(message, wParam);
         return 0;
     }
     return DefWindowProcA(window, message, wParam, lParam);

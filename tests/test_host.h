@@ -7,6 +7,7 @@
 #include <stdint.h>
 #include <windows.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -42,8 +43,10 @@ public:
     void SetAnswersChannelQuery(bool answers) { m_answersChannel = answers; }
     int ChannelQueries() const { return m_channelQueries; }
 
-    // Runs inside the window procedure after each recorded DiSEqC request.
-    void SetOnDiseqc(void (*hook)(void*), void* context) { m_hook = hook; m_hookContext = context; }
+    // Runs inside the window procedure for every WM_APP and WM_ENTERIDLE
+    // message, as the host's own window procedure runs while a plug-in
+    // dialog is open.
+    void SetMessageHook(std::function<void(UINT, WPARAM)> hook) { m_hook = hook; }
 
 private:
     static LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
@@ -53,8 +56,7 @@ private:
     Record804 m_tuned;
     bool m_answersChannel;
     int m_channelQueries;
-    void (*m_hook)(void*);
-    void* m_hookContext;
+    std::function<void(UINT, WPARAM)> m_hook;
 };
 
 std::string Hex(const uint8_t* bytes, size_t count);

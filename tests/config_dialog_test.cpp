@@ -1,0 +1,299 @@
+// The configuration dialog, opened through the menu command and driven
+// inside its own modal loop as a user drives it.
+#include "dialog_script.h"
+#include "plugin_test.h"
+
+#ifdef _MSC_VER
+#define NOINLINE __declspec(noinline)
+#else
+#define NOINLINE __attribute__((noinline))
+#endif
+
+namespace {
+
+const uint32_t MENU_CONFIGURATION = 40700;
+enum {
+    ID_OK = 1, ID_DRIVE_EAST = 1000, ID_HALT, ID_DRIVE_WEST, ID_STEP_EAST, ID_STEPS, ID_STEP_WEST,
+    ID_AUTO_DRIVE, ID_STORE, ID_POSITION, ID_GOTO, ID_LINK_SAVE
+};
+
+// Leaves a pattern where the locals of the calls to come will lie.
+NOINLINE void SoilStack()
+{
+    volatile uint8_t area[65536];
+    for (size_t i = 0; i < sizeof area; ++i)
+        area[i] = 0x5A;
+}
+
+class ConfigDialog : public PluginTest {
+protected:
+    std::string RunDialog(DialogScript& script) { return script.Run(plugin.MenuSelect, MENU_CONFIGURATION); }
+    DialogScript Script() { return DialogScript(host); }
+};
+
+// A dialog that opened although it could not: nothing can close it here.
+void CALLBACK EndTheTestProgram(HWND, UINT, UINT_PTR, DWORD)
+{
+    ExitProcess(3);
+}
+
+DialogScript::Step PressOk = [](HWND dialog) { Click(dialog, ID_OK); };
+
+} // namespace
+
+TEST_F(ConfigDialog, OpensWithTheSettingsAtTheHostsClientOriginWithFocusOnOk)
+{
+    StartWith("[Parameters]\nPosition=12\nSteps=5\nAutoDrive=On\n");
+    ShowWindow(host.Window(), SW_SHOWNORMAL);
+    DialogScript script = Script();
+    script.Then([this](HWND dialog) {
+        EXPECT_EQ("12", BoxText(dialog, ID_POSITION));
+        EXPECT_EQ("5", BoxText(dialog, ID_STEPS));
+        EXPECT_EQ(static_cast<UINT>(BST_CHECKED), IsDlgButtonChecked(dialog, ID_AUTO_DRIVE));
+        EXPECT_EQ(host.Window(), GetWindow(dialog, GW_OWNER)) << "the dialog is not owned by the host";
+        // Position 0,0 of the template puts the dialog's client area on the
+        // host's; the frame lies around it.
+        POINT hostOrigin = { 0, 0 }, dialogOrigin = { 0, 0 };
+        ClientToScreen(host.Window(), &hostOrigin);
+        ClientToScreen(dialog, &dialogOrigin);
+        EXPECT_EQ(hostOrigin.x, dialogOrigin.x);
+        EXPECT_EQ(hostOrigin.y, dialogOrigin.y);
+        EXPECT_EQ(GetDlgItem(dialog, ID_OK), GetFocus()) << "the focus is not on OK";
+        char caption[64];
+        GetWindowTextA(dialog, caption, sizeof caption);
+        EXPECT_STREQ("Tarvimotor Configuration", caption);
+    }).Then(PressOk);
+    EXPECT_EQ("", RunDialog(script));
+    plugin.Exit();
+}
+
+TEST_F(ConfigDialog, ButtonsSendTheirPositionerCommands)
+{
+    StartWith("[Parameters]\nPosition=5\nSteps=1\n");
+    DialogScript script = Script();
+    script.Then([](HWND dialog) {
+        for (int button : { ID_DRIVE_EAST, ID_HALT, ID_DRIVE_WEST, ID_STEP_EAST, ID_STEP_WEST, ID_STORE, ID_GOTO })
+            Click(dialog, button);
+        Type(dialog, ID_STEPS, "0");
+        Click(dialog, ID_STEP_EAST);
+        Click(dialog, ID_STEP_WEST);
+    }).Then(PressOk);
+    EXPECT_EQ("", RunDialog(script));
+    std::vector<std::string> expected = { "E0 31 68 00", "E0 31 60",    "E0 31 69 00", "E0 31 68 FF", "E0 31 69 FF",
+                                          "E0 31 6A 05", "E0 31 6B 05", "E0 31 68 00", "E0 31 69 00" };
+    EXPECT_EQ(expected, host.Messages());
+    for (const std::vector<uint8_t>& request : host.Requests())
+        EXPECT_EQ("1C 00 00 00", Hex(&request[0], 4)) << "size field";
+    plugin.Exit();
+    EXPECT_EQ("5", SavedParameter("Position")) << "Goto and Store from the dialog changed Position";
+}
+
+TEST_F(ConfigDialog, GotoFromTheDialogLeavesTheFirstAutomaticGotoPending)
+{
+    StartWith("[Parameters]\nPosition=5\nAutoDrive=On\n[SatPositions]\n5=192\n");
+    DialogScript script = Script();
+    script.Then([](HWND dialog) { Click(dialog, ID_GOTO); }).Then(PressOk);
+    EXPECT_EQ("", RunDialog(script));
+    EXPECT_EQ(5, ChangeChannel(192)) << "the first channel change must still send Goto";
+    EXPECT_EQ(std::vector<std::string>({ "E0 31 6B 05", "E0 31 6B 05" }), host.Messages());
+}
+
+TEST_F(ConfigDialog, TypedNumbersAreUsedAtOnceAndWrittenAtExit)
+{
+    StartWith("[Parameters]\nPosition=5\nSteps=1\n");
+    struct Typed {
+        const char* text;
+        const char* store;    // Store after typing it as Position
+        const char* stepWest; // West in "Drive - Steps" after typing it as Steps
+    };
+    const Typed cases[] = {
+        { "300", "E0 31 6A 2C", "E0 31 69 D4" }, // 300 is cut to 44
+        { "", "E0 31 6A 00", "E0 31 69 00" },
+        { "abc", "E0 31 6A 00", "E0 31 69 00" },
+        { "59", "E0 31 6A 3B", "E0 31 69 C5" },
+        { "7", "E0 31 6A 07", "E0 31 69 F9" },
+    };
+    DialogScript script = Script();
+    script.Then([&](HWND dialog) {
+        for (const Typed& c : cases) {
+            host.Clear();
+            Type(dialog, ID_POSITION, c.text);
+            Click(dialog, ID_STORE);
+            Type(dialog, ID_STEPS, c.text);
+            Click(dialog, ID_STEP_WEST);
+            EXPECT_EQ(std::vector<std::string>({ c.store, c.stepWest }), host.Messages()) << "typed \"" << c.text << "\"";
+        }
+    }).Then(PressOk);
+    EXPECT_EQ("", RunDialog(script));
+    plugin.Exit();
+    EXPECT_EQ("7", SavedParameter("Position"));
+    EXPECT_EQ("7", SavedParameter("Steps"));
+}
+
+TEST_F(ConfigDialog, ReopeningShowsTheValuesChangedMeanwhile)
+{
+    StartWith("[Parameters]\nPosition=5\nSteps=2\nAutoDrive=On\n");
+    DialogScript first = Script();
+    first.Then([](HWND dialog) {
+        Type(dialog, ID_POSITION, "9");
+        Type(dialog, ID_STEPS, "13");
+        Click(dialog, ID_AUTO_DRIVE);
+    }).Then(PressOk);
+    EXPECT_EQ("", RunDialog(first));
+
+    DialogScript second = Script();
+    second.Then([](HWND dialog) {
+        EXPECT_EQ("9", BoxText(dialog, ID_POSITION));
+        EXPECT_EQ("13", BoxText(dialog, ID_STEPS));
+        EXPECT_EQ(static_cast<UINT>(BST_UNCHECKED), IsDlgButtonChecked(dialog, ID_AUTO_DRIVE));
+    }).Then(PressOk);
+    EXPECT_EQ("", RunDialog(second));
+    plugin.Exit();
+    EXPECT_EQ("Off", SavedParameter("AutoDrive"));
+}
+
+TEST_F(ConfigDialog, AutoDriveFollowsTheCheckBox)
+{
+    StartWith("[Parameters]\nAutoDrive=On\n[SatPositions]\n3=192\n4=130\n");
+    DialogScript script = Script();
+    script.Then([this](HWND dialog) {
+        Click(dialog, ID_AUTO_DRIVE); // untick
+        EXPECT_EQ(0, ChangeChannel(192));
+        EXPECT_TRUE(host.Messages().empty()) << "a channel change with Auto Drive unticked sent something";
+        Click(dialog, ID_AUTO_DRIVE); // tick again
+        EXPECT_EQ(4, ChangeChannel(130));
+        EXPECT_EQ(std::vector<std::string>({ "E0 31 6B 04" }), host.Messages());
+    }).Then(PressOk);
+    EXPECT_EQ("", RunDialog(script));
+    plugin.Exit();
+    EXPECT_EQ("On", SavedParameter("AutoDrive"));
+}
+
+TEST_F(ConfigDialog, SaveLinksTheTunedSatelliteToPosition)
+{
+    StartWith("[Parameters]\nPosition=7\n");
+    host.SetTunedChannel(MakeChannel(192));
+    DialogScript script = Script();
+    script.Then([](HWND dialog) { Click(dialog, ID_LINK_SAVE); }).Then(PressOk);
+    EXPECT_EQ("", RunDialog(script));
+    EXPECT_EQ(1, host.ChannelQueries());
+    plugin.Exit();
+    EXPECT_EQ("0192", SavedSlot(7));
+}
+
+TEST_F(ConfigDialog, SaveAtSlotZeroOrSixtyAndAboveLinksNothing)
+{
+    StartWith("[Parameters]\nPosition=0\n");
+    host.SetTunedChannel(MakeChannel(192));
+    DialogScript script = Script();
+    script.Then([](HWND dialog) {
+        for (const char* position : { "0", "60", "255", "316" /* cut to 60 */ }) {
+            Type(dialog, ID_POSITION, position);
+            Click(dialog, ID_LINK_SAVE);
+        }
+    }).Then(PressOk);
+    EXPECT_EQ("", RunDialog(script));
+    EXPECT_EQ(4, host.ChannelQueries());
+    plugin.Exit();
+    for (int slot = 1; slot <= 59; ++slot)
+        EXPECT_EQ("9999", SavedSlot(slot)) << "slot " << slot;
+}
+
+TEST_F(ConfigDialog, SaveWithAHostThatWritesNothingLinksZero)
+{
+    StartWith("[Parameters]\nPosition=7\n");
+    host.SetAnswersChannelQuery(false);
+    DialogScript script = Script();
+    script.Then([](HWND dialog) {
+        SoilStack();
+        Click(dialog, ID_LINK_SAVE);
+    }).Then(PressOk);
+    EXPECT_EQ("", RunDialog(script));
+    EXPECT_EQ(1, host.ChannelQueries());
+    plugin.Exit();
+    EXPECT_EQ("0000", SavedSlot(7));
+}
+
+TEST_F(ConfigDialog, EscapeAndUnhandledCommandsLeaveItOpenEnterClosesIt)
+{
+    Start();
+    DialogScript script = Script();
+    script.Then([](HWND dialog) { PressKey(dialog, VK_ESCAPE); })
+        .Then([](HWND dialog) {
+            SendMessageA(dialog, WM_COMMAND, IDCANCEL, 0);
+            SendMessageA(dialog, WM_COMMAND, 1234, 0);
+        })
+        .Then([](HWND dialog) { SetFocus(GetDlgItem(dialog, ID_POSITION)); })
+        .Then([](HWND dialog) { PressKey(dialog, VK_RETURN); });
+    std::string result = RunDialog(script);
+    EXPECT_EQ("", result);
+    plugin.Exit();
+}
+
+TEST_F(ConfigDialog, EnterRightAfterOpeningClosesIt)
+{
+    Start();
+    DialogScript script = Script();
+    script.Then([](HWND dialog) { PressKey(dialog, VK_RETURN); });
+    EXPECT_EQ("", RunDialog(script));
+    plugin.Exit();
+}
+
+TEST_F(ConfigDialog, OtherMenuCommandsOpenNothing)
+{
+    Start();
+    for (uint32_t command : { 0u, 1u, 40699u, 40701u, 103u }) {
+        DialogScript script = Script();
+        script.Then(PressOk);
+        EXPECT_EQ("the dialog did not open", script.Run(plugin.MenuSelect, command)) << "command " << command;
+    }
+    plugin.Exit();
+}
+
+TEST_F(ConfigDialog, DialogThatCannotBeCreatedReturnsQuietly)
+{
+    Start();
+    DestroyWindow(host.Window()); // the owner is gone
+    UINT_PTR watchdog = SetTimer(nullptr, 0, 20000, EndTheTestProgram);
+    plugin.MenuSelect(MENU_CONFIGURATION);
+    KillTimer(nullptr, watchdog);
+    plugin.Exit();
+}
+
+TEST_F(ConfigDialog, PositionBoxFollowsTheAutomaticDrive)
+{
+    StartWith("[Parameters]\nPosition=1\nAutoDrive=On\n[SatPositions]\n5=192\n");
+    DialogScript script = Script();
+    script.Then([this](HWND dialog) {
+        EXPECT_EQ(5, ChangeChannel(192)); // the host's channel change while the dialog is open
+        EXPECT_EQ("5", BoxText(dialog, ID_POSITION));
+    })
+        .Then([](HWND dialog) { SetFocus(GetDlgItem(dialog, ID_POSITION)); })
+        .Then([](HWND dialog) { SetFocus(GetDlgItem(dialog, ID_OK)); })
+        .Then([this](HWND dialog) {
+            host.Clear();
+            Click(dialog, ID_STORE);
+            EXPECT_EQ(std::vector<std::string>({ "E0 31 6A 05" }), host.Messages());
+            EXPECT_EQ("5", BoxText(dialog, ID_POSITION));
+        })
+        .Then(PressOk);
+    EXPECT_EQ("", RunDialog(script));
+    plugin.Exit();
+    EXPECT_EQ("5", SavedParameter("Position"));
+}
+
+TEST_F(ConfigDialog, StopWhileOpenLeavesTheControlsInertButOkCloses)
+{
+    Start();
+    DialogScript script = Script();
+    script.Then([this](HWND dialog) {
+        plugin.Exit(); // the host stops the plug-in from its window procedure
+        Click(dialog, ID_DRIVE_EAST);
+        Type(dialog, ID_POSITION, "3");
+        Click(dialog, ID_LINK_SAVE);
+        EXPECT_TRUE(host.Messages().empty());
+        EXPECT_EQ(0, host.ChannelQueries());
+    }).Then(PressOk);
+    EXPECT_EQ("", RunDialog(script));
+    EXPECT_EQ("0", SavedParameter("Position")) << "a change after On_Exit reached the file";
+}
