@@ -1,0 +1,79 @@
+#include "channels.h"
+
+#include <ctype.h>
+#include <stdlib.h>
+
+std::vector<Channel> DefaultChannels()
+{
+    return {
+        { "Alpha One", 192 },  { "Alpha Two", 192 },   { "Alpha Sport", 192 },
+        { "Bravo News", 130 }, { "Bravo Film", 130 },
+        { "Cosmo Kids", 282 }, { "Cosmo Docs", 282 },
+        { "Delta Music", 235 },
+        { "Echo Info", 90 },
+        { "Foxtrot Weather", 160 },
+    };
+}
+
+std::string Trim(const std::string& text)
+{
+    size_t begin = 0, end = text.size();
+    while (begin < end && isspace(static_cast<unsigned char>(text[begin])))
+        ++begin;
+    while (end > begin && isspace(static_cast<unsigned char>(text[end - 1])))
+        --end;
+    return text.substr(begin, end - begin);
+}
+
+bool SameText(const std::string& a, const std::string& b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (size_t i = 0; i < a.size(); ++i)
+        if (tolower(static_cast<unsigned char>(a[i])) != tolower(static_cast<unsigned char>(b[i])))
+            return false;
+    return true;
+}
+
+std::string ParseChannels(const std::string& text, const std::string& file, std::vector<Channel>& channels)
+{
+    channels.clear();
+    size_t start = 0;
+    for (int number = 1; start <= text.size(); ++number) {
+        size_t end = text.find('\n', start);
+        std::string line = text.substr(start, end == std::string::npos ? std::string::npos : end - start);
+        start = end == std::string::npos ? text.size() + 1 : end + 1;
+        size_t hash = line.find('#');
+        if (hash != std::string::npos)
+            line = line.substr(0, hash);
+        line = Trim(line);
+        if (line.empty())
+            continue;
+        std::string where = file + ":" + std::to_string(number) + ": ";
+        size_t equals = line.rfind('=');
+        if (equals == std::string::npos)
+            return where + "expected \"NAME = SATELLITE\", got \"" + line + "\"";
+        std::string name = Trim(line.substr(0, equals));
+        std::string value = Trim(line.substr(equals + 1));
+        char* stop = nullptr;
+        long satellite = strtol(value.c_str(), &stop, 10);
+        if (name.empty())
+            return where + "expected a channel name before '='";
+        if (value.empty() || *stop != '\0' || satellite < 0 || satellite > 65535)
+            return where + "expected a satellite value from 0 to 65535 after '=', got \"" + value + "\"";
+        if (FindChannel(channels, name) != nullptr)
+            return where + "channel \"" + name + "\" is listed twice";
+        channels.push_back(Channel{ name, static_cast<uint16_t>(satellite) });
+    }
+    if (channels.empty())
+        return file + ": no channels in the list";
+    return "";
+}
+
+const Channel* FindChannel(const std::vector<Channel>& channels, const std::string& name)
+{
+    for (const Channel& channel : channels)
+        if (SameText(channel.name, name))
+            return &channel;
+    return nullptr;
+}

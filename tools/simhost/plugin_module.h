@@ -1,0 +1,36 @@
+// Loads a plug-in DLL as the host does and finds its five entry points and
+// its menu.
+#ifndef SIMHOST_PLUGIN_MODULE_H
+#define SIMHOST_PLUGIN_MODULE_H
+
+#include <stdint.h>
+#include <windows.h>
+
+#include <string>
+
+const size_t CHANNEL_RECORD_BYTES = 804;
+const size_t CHANNEL_SATELLITE_AT = 787;
+
+struct ChannelBytes {
+    uint8_t bytes[CHANNEL_RECORD_BYTES];
+};
+
+struct PluginModule {
+    HMODULE module = nullptr;
+    void* (__cdecl* Start)(uint32_t, HWND, uint32_t, uint32_t) = nullptr;
+    void (__cdecl* Exit)(void) = nullptr;
+    uint32_t (__cdecl* SendDllIdName)(char*) = nullptr;
+    void (__cdecl* MenuSelect)(uint32_t) = nullptr;
+    uint8_t (__cdecl* ChannelChange)(ChannelBytes) = nullptr;
+
+    // The menu item the host shows, from the menu "EXTERN".
+    std::string menuText;
+    uint32_t menuCommand = 0;
+    bool hasMenu = false;
+
+    // Empty on success, else what is wrong, naming a missing entry point.
+    std::string Load(const std::string& path);
+    void Unload();
+};
+
+#endif

@@ -1,0 +1,196 @@
+#include "positioner.h"
+
+#include <math.h>
+#include <stdio.h>
+#include <stdlib.h>
+
+namespace {
+
+std::string Degrees(double value)
+{
+    char text[32];
+    snprintf(text, sizeof text, "%.1f deg", fabs(value) < 0.05 ? 0.0 : value);
+    return text;
+}
+
+} // namespace
+
+const char* PositionerSettings::Names()
+{
+    return "speed, step, west-stop, east-stop, site, start";
+}
+
+std::string PositionerSettings::Set(const std::string& name, const std::string& value)
+{
+    char* end = nullptr;
+    double number = strtod(value.c_str(), &end);
+    if (value.empty() || *end != '\0')
+        return "\"" + value + "\" is not a number";
+    if (name == "speed" && number > 0) speed = number;
+    else if (name == "step" && number > 0) stepSize = number;
+    else if (name == "west-stop" && number <= 0) westStop = number;
+    else if (name == "east-stop" && number >= 0) eastStop = number;
+    else if (name == "site") siteLongitude = number;
+    else if (name == "start") startAngle = number;
+    else if (name == "speed" || name == "step") return name + " must be above 0";
+    else if (name == "west-stop") return "west-stop must be 0 or below";
+    else if (name == "east-stop") return "east-stop must be 0 or above";
+    else return "unknown setting \"" + name + "\" (expected one of: " + Names() + ")";
+    return "";
+}
+
+Positioner::Positioner(const PositionerSettings& settings)
+    : m_settings(settings), m_westStop(settings.westStop), m_eastStop(settings.eastStop)
+{
+    m_angle = settings.startAngle < m_westStop ? m_westStop
+            : settings.startAngle > m_eastStop ? m_eastStop : settings.startAngle;
+}
+
+double Positioner::AngleAt(double time) const
+{
+    if (m_mode == Mode::Idle)
+        return m_angle;
+    double angle = m_angle + m_direction * m_settings.speed * (time - m_since);
+    double limit = m_mode == Mode::ToTarget ? m_target : (m_direction > 0 ? m_eastStop : m_westStop);
+    return m_direction > 0 ? (angle > limit ? limit : angle) : (angle < limit ? limit : angle);
+}
+
+double Positioner::MoveEndTime() const
+{
+    if (m_mode == Mode::Idle)
+        return m_since;
+    double limit = m_mode == Mode::ToTarget ? m_target : (m_direction > 0 ? m_eastStop : m_westStop);
+    return m_since + fabs(limit - m_angle) / m_settings.speed;
+}
+
+void Positioner::Stop(double time, const std::string& outcome, std::vector<Move>& finished)
+{
+    double now = AngleAt(time);
+    finished.push_back(Move{ m_since, time, m_angle, now, outcome });
+    m_angle = now;
+    m_since = time;
+    m_mode = Mode::Idle;
+}
+
+void Positioner::AdvanceTo(double time, std::vector<Move>& finished)
+{
+    if (m_mode == Mode::Idle || MoveEndTime() > time)
+        return;
+    double end = MoveEndTime();
+    if (m_mode == Mode::ToTarget) {
+        Stop(end, m_outcome, finished);
+    } else {
+        Stop(end, m_direction > 0 ? "stopped at the east end stop" : "stopped at the west end stop", finished);
+    }
+}
+
+std::string Positioner::StartTowards(double target, double time, const std::string& outcome)
+{
+    std::string note;
+    if (target > m_eastStop) {
+        target = m_eastStop;
+        note = "; the east end stop cuts it short";
+        m_outcome = "stopped at the east end stop";
+    } else if (target < m_westStop) {
+        target = m_westStop;
+        note = "; the west end stop cuts it short";
+        m_outcome = "stopped at the west end stop";
+    } else {
+        m_outcome = outcome;
+    }
+    m_since = time;
+    m_target = target;
+    m_mode = Mode::ToTarget; // a move of no length ends at once
+    m_direction = target >= m_angle ? 1 : -1;
+    return "turning " + std::string(m_direction > 0 ? "east" : "west") + " from " + Degrees(m_angle) + " to " +
+           Degrees(target) + note;
+}
+
+std::string Positioner::Receive(const DecodedMessage& message, double time, std::vector<Move>& finished)
+{
+    AdvanceTo(time, finished);
+    switch (message.op) {
+    case PositionerOp::None:
+        return "the positioner ignores it";
+    case PositionerOp::Halt:
+        if (m_mode == Mode::Idle)
+            return "halted already";
+        Stop(time, "halted", finished);
+        return "halts at " + Degrees(m_angle);
+    case PositionerOp::LimitsOff:
+        m_westStop = m_settings.westStop;
+        m_eastStop = m_settings.eastStop;
+        return "soft limits off: only the end stops hold";
+    case PositionerOp::LimitEast:
+    case PositionerOp::LimitWest:
+        if (m_mode != Mode::Idle)
+            Stop(time, "interrupted", finished);
+        (message.op == PositionerOp::LimitEast ? m_eastStop : m_westStop) = m_angle;
+        return std::string(message.op == PositionerOp::LimitEast ? "east" : "west") + " limit set at " + Degrees(m_angle);
+    case PositionerOp::GotoAngle:
+        return "angular Goto is not modelled: the motor does not move";
+    case PositionerOp::Store:
+        if (message.data == 0)
+            return "slot 0 is the reference position: nothing stored";
+        m_slots[message.data] = AngleAt(time);
+        return "slot " + std::to_string(message.data) + " now holds " + Degrees(AngleAt(time));
+    default:
+        break;
+    }
+
+    if (m_mode != Mode::Idle)
+        Stop(time, "interrupted by the next command", finished);
+
+    if (message.op == PositionerOp::Goto) {
+        if (message.data == 0)
+            return StartTowards(0.0, time, "reached the reference position");
+        auto slot = m_slots.find(message.data);
+        if (slot == m_slots.end())
+            return "slot " + std::to_string(message.data) + " is empty: the motor does not move";
+        return StartTowards(slot->second, time, "reached slot " + std::to_string(message.data));
+    }
+
+    double direction = message.op == PositionerOp::DriveEast ? 1 : -1;
+    uint8_t d = message.data;
+    if (d == 0) {
+        m_mode = Mode::Continuous;
+        m_direction = direction;
+        m_since = time;
+        if ((direction > 0 && m_angle >= m_eastStop) || (direction < 0 && m_angle <= m_westStop)) {
+            m_mode = Mode::Idle;
+            return std::string("at the ") + (direction > 0 ? "east" : "west") + " end stop already: no movement";
+        }
+        return std::string("driving ") + (direction > 0 ? "east" : "west") + " until halted";
+    }
+    if (d >= 0x80) {
+        int steps = 256 - d;
+        return StartTowards(m_angle + direction * steps * m_settings.stepSize, time,
+                            "drove " + std::to_string(steps) + (steps == 1 ? " step" : " steps"));
+    }
+    return StartTowards(m_angle + direction * d * m_settings.speed, time, "drove for " + std::to_string(d) + " s");
+}
+
+std::string SatelliteName(int value)
+{
+    char text[32];
+    snprintf(text, sizeof text, "%d.%d%s", abs(value) / 10, abs(value) % 10, value < 0 ? "W" : "E");
+    return text;
+}
+
+double OrbitAt(const PositionerSettings& settings, double angle)
+{
+    return (settings.siteLongitude + angle) * 10.0;
+}
+
+std::string Gauge(const PositionerSettings& settings, double angle, int width)
+{
+    std::string line(width, '-');
+    double span = settings.eastStop - settings.westStop;
+    auto column = [&](double a) {
+        int c = static_cast<int>(lround((a - settings.westStop) / span * (width - 1)));
+        return c < 0 ? 0 : (c >= width ? width - 1 : c);
+    };
+    line[column(0.0)] = '|';
+    line[column(angle)] = 'O';
+    return "W [" + line + "] E";
+}

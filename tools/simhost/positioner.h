@@ -1,0 +1,80 @@
+// A virtual DiSEqC 1.2 positioner: a dish that turns at a fixed speed
+// between two end stops, with a table of stored slots, driven by the
+// decoded messages at given moments of virtual time.
+#ifndef SIMHOST_POSITIONER_H
+#define SIMHOST_POSITIONER_H
+
+#include <stdint.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "diseqc_decoder.h"
+
+// The model's constants; each can be set by name (--set NAME=VALUE).
+struct PositionerSettings {
+    double speed = 1.5;          // degrees per second
+    double stepSize = 0.1;       // degrees per step of a stepped drive
+    double westStop = -60.0;     // end stops, degrees from the reference (east positive)
+    double eastStop = 60.0;
+    double siteLongitude = 10.0; // where the dish stands, degrees east: the reference points there
+    double startAngle = 0.0;     // where the dish points when the bench starts
+
+    // Empty on success, else why the setting was refused.
+    std::string Set(const std::string& name, const std::string& value);
+    static const char* Names();
+};
+
+// One finished movement of the dish.
+struct Move {
+    double startTime, endTime;
+    double from, to;
+    std::string outcome; // "reached slot 3", "halted", "stopped at the east end stop", ...
+};
+
+class Positioner {
+public:
+    explicit Positioner(const PositionerSettings& settings);
+
+    // Lets virtual time run up to `time`; moves that end on the way are
+    // appended to `finished`.
+    void AdvanceTo(double time, std::vector<Move>& finished);
+
+    // Acts on one message at `time` (after AdvanceTo(time)). A movement cut
+    // short by it is appended to `finished`. Returns a note on what the
+    // positioner does, in words.
+    std::string Receive(const DecodedMessage& message, double time, std::vector<Move>& finished);
+
+    double Angle() const { return m_angle; }
+    bool Moving() const { return m_mode != Mode::Idle; }
+    bool Continuous() const { return m_mode == Mode::Continuous; }
+    double MoveEndTime() const; // when the current finite move ends
+    const std::map<int, double>& Slots() const { return m_slots; }
+    const PositionerSettings& Settings() const { return m_settings; }
+
+private:
+    enum class Mode { Idle, Continuous, ToTarget };
+    double AngleAt(double time) const;
+    void Stop(double time, const std::string& outcome, std::vector<Move>& finished);
+    std::string StartTowards(double target, double time, const std::string& outcome);
+
+    PositionerSettings m_settings;
+    std::map<int, double> m_slots;
+    double m_westStop, m_eastStop;
+    Mode m_mode = Mode::Idle;
+    double m_angle;          // at m_since
+    double m_since = 0;      // when the current movement started
+    double m_direction = 0;  // +1 east, -1 west
+    double m_target = 0;
+    std::string m_outcome;   // what reaching the target means
+};
+
+// "19.2E" for a satellite value in tenths of a degree east.
+std::string SatelliteName(int value);
+// The orbital position the dish sees at an angle, in tenths of a degree east.
+double OrbitAt(const PositionerSettings& settings, double angle);
+// A line from the west end stop to the east one, with the reference and the dish.
+std::string Gauge(const PositionerSettings& settings, double angle, int width = 61);
+
+#endif

@@ -1,0 +1,248 @@
+#include "script.h"
+
+#include <math.h>
+#include <stdlib.h>
+
+#include "dialog_controls.h"
+
+namespace {
+
+const char COMMANDS[] = "zap, wait, open, press, type, tick, untick, close, pause, quit";
+
+bool ParseSeconds(const std::string& text, double& seconds)
+{
+    char* end = nullptr;
+    seconds = strtod(text.c_str(), &end);
+    return !text.empty() && *end == '\0' && seconds >= 0 && seconds <= 86400 && !isnan(seconds);
+}
+
+bool ReadLine(FILE* input, std::string& line)
+{
+    line.clear();
+    int c;
+    while ((c = fgetc(input)) != EOF && c != '\n')
+        line += static_cast<char>(c);
+    return c != EOF || !line.empty();
+}
+
+// Commands are matched without regard to case.
+std::string Lower(const std::string& text)
+{
+    std::string lower = text;
+    for (char& c : lower)
+        c = static_cast<char>(tolower(static_cast<unsigned char>(c)));
+    return lower;
+}
+
+} // namespace
+
+Script::Script(FILE* input, const std::string& name, SimHost& host, PluginModule& plugin,
+               const std::vector<Channel>& channels, DWORD stepDelay)
+    : m_input(input), m_name(name), m_host(host), m_plugin(plugin), m_channels(channels), m_stepDelay(stepDelay)
+{
+    m_host.SetDialogHook([this](UINT message) { OnHostMoment(message); });
+}
+
+std::string Script::Run()
+{
+    Outcome outcome;
+    do
+        outcome = RunLine();
+    while (outcome == Outcome::Next);
+    return m_error;
+}
+
+Script::Outcome Script::Fail(const std::string& what)
+{
+    m_error = m_name + ":" + std::to_string(m_line) + ": " + what;
+    return Outcome::Failed;
+}
+
+Script::Outcome Script::RunLine()
+{
+    std::string line;
+    if (!ReadLine(m_input, line))
+        return Outcome::End;
+    ++m_line;
+    size_t hash = line.find('#');
+    if (hash != std::string::npos)
+        line = line.substr(0, hash);
+    line = Trim(line);
+    if (line.empty())
+        return Outcome::Next;
+    size_t space = line.find_first_of(" \t");
+    std::string command = Lower(line.substr(0, space));
+    std::string rest = space == std::string::npos ? "" : Trim(line.substr(space));
+    return Execute(command, rest);
+}
+
+HWND Script::RequireDialog(const std::string& command)
+{
+    if (m_dialog == nullptr || !IsWindow(m_dialog)) {
+        Fail(command + ": the configuration dialog is not open (expected \"open\" first)");
+        return nullptr;
+    }
+    return m_dialog;
+}
+
+Script::Outcome Script::Execute(const std::string& command, const std::string& rest)
+{
+    if (command == "zap") {
+        const Channel* channel = FindChannel(m_channels, rest);
+        if (rest.empty())
+            return Fail("zap: expected a channel name");
+        if (channel == nullptr) {
+            std::string names;
+            for (const Channel& c : m_channels)
+                names += (names.empty() ? "" : ", ") + c.name;
+            return Fail("zap: unknown channel \"" + rest + "\" (expected one of: " + names + ")");
+        }
+        m_host.Zap(*channel);
+        return Outcome::Next;
+    }
+    if (command == "wait" || command == "pause") {
+        double seconds = 0;
+        if (!ParseSeconds(rest, seconds))
+            return Fail(command + ": expected a number of seconds from 0 to 86400, got \"" + rest + "\"");
+        if (command == "wait")
+            m_host.Wait(seconds);
+        else
+            m_host.Pump(static_cast<DWORD>(seconds * 1000));
+        return Outcome::Next;
+    }
+    if (command == "quit") {
+        if (!rest.empty())
+            return Fail("quit: expected nothing after it");
+        return Outcome::End;
+    }
+    if (command == "open") {
+        if (!rest.empty())
+            return Fail("open: expected nothing after it");
+        if (m_dialog != nullptr)
+            return Fail("open: the configuration dialog is open already");
+        if (!m_plugin.hasMenu)
+            return Fail("open: the plug-in has no menu \"EXTERN\" with an item");
+        return OpenDialog();
+    }
+    if (command == "press" || command == "close" || command == "type" || command == "tick" || command == "untick") {
+        HWND dialog = RequireDialog(command);
+        if (dialog == nullptr)
+            return Outcome::Failed;
+        std::string error;
+        if (command == "close") {
+            if (!rest.empty())
+                return Fail("close: expected nothing after it");
+            HWND ok = GetDlgItem(dialog, IDOK);
+            if (ok == nullptr)
+                return Fail("close: the dialog has no OK button");
+            m_host.Say("press OK");
+            SendMessageA(ok, BM_CLICK, 0, 0);
+            return Outcome::Next;
+        }
+        if (command == "press") {
+            if (rest.empty())
+                return Fail("press: expected a button label");
+            HWND button = FindControl(dialog, ControlKind::PushButton, rest, error);
+            if (button == nullptr)
+                return Fail("press: " + error);
+            m_host.Say("press " + rest);
+            SendMessageA(button, BM_CLICK, 0, 0);
+            return Outcome::Next;
+        }
+        if (command == "type") {
+            // The box name is the longest leading part of the line that
+            // names a box; the rest is the text.
+            HWND box = nullptr;
+            std::string text, name;
+            for (size_t cut = rest.size(); cut > 0 && box == nullptr; --cut) {
+                if (cut < rest.size() && rest[cut] != ' ' && rest[cut] != '\t')
+                    continue;
+                std::string ignored;
+                name = Trim(rest.substr(0, cut));
+                box = FindControl(dialog, ControlKind::Edit, name, ignored);
+                text = Trim(rest.substr(cut));
+            }
+            if (box == nullptr) {
+                FindControl(dialog, ControlKind::Edit, rest.empty() ? "?" : rest, error);
+                return Fail("type: " + error);
+            }
+            m_host.Say("type \"" + text + "\" into " + name);
+            // As a user does: focus, select all, delete, then each key.
+            SetFocus(box);
+            SendMessageA(box, EM_SETSEL, 0, -1);
+            SendMessageA(box, WM_CLEAR, 0, 0);
+            for (char c : text)
+                SendMessageA(box, WM_CHAR, static_cast<unsigned char>(c), 1);
+            return Outcome::Next;
+        }
+        // tick / untick
+        if (rest.empty())
+            return Fail(command + ": expected a check box label");
+        HWND box = FindControl(dialog, ControlKind::CheckBox, rest, error);
+        if (box == nullptr)
+            return Fail(command + ": " + error);
+        bool want = command == "tick";
+        bool checked = SendMessageA(box, BM_GETCHECK, 0, 0) == BST_CHECKED;
+        m_host.Say(command + " " + rest + (want == checked ? " (it is already)" : ""));
+        if (want != checked)
+            SendMessageA(box, BM_CLICK, 0, 0);
+        return Outcome::Next;
+    }
+    return Fail("unknown command \"" + command + "\" (expected one of: " + COMMANDS + ")");
+}
+
+Script::Outcome Script::OpenDialog()
+{
+    m_host.Say("menu: " + m_plugin.menuText + " (command " + std::to_string(m_plugin.menuCommand) + ")");
+    m_dialogRunning = true;
+    m_dialogSeen = false;
+    m_dialogOutcome = Outcome::Next;
+    m_plugin.MenuSelect(m_plugin.menuCommand);
+    m_dialogRunning = false;
+    m_dialog = nullptr;
+    if (!m_dialogSeen)
+        return Fail("open: the configuration dialog did not open");
+    if (m_dialogOutcome == Outcome::Next)
+        m_host.Say("the dialog is closed");
+    return m_dialogOutcome;
+}
+
+// The dialog's loop went idle (WM_ENTERIDLE) or took our own message
+// (WM_APP): run the next line there, as the host would run meanwhile.
+void Script::OnHostMoment(UINT message)
+{
+    if (!m_dialogRunning)
+        return;
+    if (message == WM_ENTERIDLE) {
+        if (!m_dialogSeen) {
+            m_dialog = FindOwnedDialog(m_host.Window());
+            if (m_dialog == nullptr)
+                return;
+            m_dialogSeen = true;
+            char caption[128] = "";
+            GetWindowTextA(m_dialog, caption, sizeof caption);
+            m_host.Say(std::string("the dialog \"") + caption + "\" is open");
+            PostMessageA(m_host.Window(), WM_APP, 0, 0);
+        }
+        return;
+    }
+    if (m_dialog == nullptr || m_dialogOutcome != Outcome::Next)
+        return;
+    if (m_stepDelay > 0)
+        m_host.Pump(m_stepDelay);
+    Outcome outcome = RunLine();
+    HWND open = FindOwnedDialog(m_host.Window());
+    if (outcome != Outcome::Next) {
+        m_dialogOutcome = outcome;
+        if (open != nullptr) {
+            if (outcome == Outcome::End)
+                m_host.Say("end of the script: press OK");
+            SendMessageA(GetDlgItem(open, IDOK), BM_CLICK, 0, 0);
+            if (FindOwnedDialog(m_host.Window()) != nullptr)
+                EndDialog(open, IDOK);
+        }
+        return;
+    }
+    if (open != nullptr)
+        PostMessageA(m_host.Window(), WM_APP, 0, 0);
+}
