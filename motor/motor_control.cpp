@@ -6,17 +6,15 @@
 
 void MotorControl::SendCommand(uint8_t command)
 {
-    const uint8_t message[3] = { DISEQC_FRAMING, DISEQC_ADDRESS_POSITIONER, command };
-    Send(message, sizeof message);
+    Send(command, 0, 3);
 }
 
 void MotorControl::SendCommandData(uint8_t command, uint8_t data)
 {
-    const uint8_t message[4] = { DISEQC_FRAMING, DISEQC_ADDRESS_POSITIONER, command, data };
-    Send(message, sizeof message);
+    Send(command, data, 4);
 }
 
-void MotorControl::Send(const uint8_t* message, uint32_t count)
+void MotorControl::Send(uint8_t command, uint8_t data, uint32_t count)
 {
     // Built afresh for every message; the host copies what it needs before
     // SendMessageA returns. Bytes the plug-in has nothing for stay zero.
@@ -24,6 +22,11 @@ void MotorControl::Send(const uint8_t* message, uint32_t count)
     memset(&request, 0, sizeof request);
     PutLe32(request.bytes + DISEQC_OFFSET_SIZE, DISEQC_REQUEST_SIZE);
     PutLe32(request.bytes + DISEQC_OFFSET_COUNT, count);
-    memcpy(request.bytes + DISEQC_OFFSET_MESSAGE, message, count);
+    uint8_t* message = request.bytes + DISEQC_OFFSET_MESSAGE;
+    message[0] = DISEQC_FRAMING;
+    message[1] = DISEQC_ADDRESS_POSITIONER;
+    message[2] = command;
+    if (count > 3)
+        message[3] = data;
     SendMessageA(m_hostWindow, WM_USER, HOST_REQ_SEND_DISEQC, reinterpret_cast<LPARAM>(&request));
 }

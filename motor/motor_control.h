@@ -35,7 +35,7 @@ private:
     static uint8_t StepData(uint8_t steps) { return static_cast<uint8_t>(0u - steps); }
     void SendCommand(uint8_t command);
     void SendCommandData(uint8_t command, uint8_t data);
-    void Send(const uint8_t* message, uint32_t count);
+    void Send(uint8_t command, uint8_t data, uint32_t count);
 
     HWND m_hostWindow;
 };

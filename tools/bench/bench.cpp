@@ -1,0 +1,282 @@
+// The benchmark: the plug-in's costs measured side by side with the bare
+// platform calls it cannot avoid, in one run.
+//   bench [--smoke]   --smoke: a few iterations, to prove it still runs
+#include <stdint.h>
+#include <stdio.h>
+#include <string.h>
+#include <windows.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#ifdef _MSC_VER
+#define NOINLINE __declspec(noinline)
+#else
+#define NOINLINE __attribute__((noinline))
+#endif
+
+namespace {
+
+const WPARAM REQ_SEND_DISEQC = 0x01022002;
+const size_t RECORD_SIZE = 804;
+const size_t SAT_AT = 787;
+const double GOTO_BUS_MS = 4 * 13.5; // four bytes of 9 bits of 1.5 ms tone bursts
+
+struct Record804 {
+    uint8_t bytes[RECORD_SIZE];
+};
+
+typedef void* (__cdecl* StartFn)(uint32_t, HWND, uint32_t, uint32_t);
+typedef void (__cdecl* ExitFn)(void);
+typedef uint8_t (__cdecl* ChannelChangeFn)(Record804);
+
+uint8_t g_lastRequest[28];
+volatile uint8_t g_sink;
+
+// A function of the plug-in's signature that does nothing: what the host
+// pays for the call itself, the 804-byte record copied onto the stack.
+NOINLINE uint8_t __cdecl EmptyChannelChange(Record804 record)
+{
+    return record.bytes[SAT_AT];
+}
+unsigned g_requests = 0;
+
+LRESULT CALLBACK HostProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if (message == WM_USER && wParam == REQ_SEND_DISEQC) {
+        memcpy(g_lastRequest, reinterpret_cast<const void*>(lParam), sizeof g_lastRequest);
+        ++g_requests;
+        return 1;
+    }
+    return DefWindowProcA(window, message, wParam, lParam);
+}
+
+double Seconds()
+{
+    static LARGE_INTEGER frequency = { { 0, 0 } };
+    if (frequency.QuadPart == 0)
+        QueryPerformanceFrequency(&frequency);
+    LARGE_INTEGER now;
+    QueryPerformanceCounter(&now);
+    return static_cast<double>(now.QuadPart) / static_cast<double>(frequency.QuadPart);
+}
+
+Record804 Channel(uint16_t satellite)
+{
+    Record804 r;
+    memset(&r, 0, sizeof r);
+    r.bytes[SAT_AT] = static_cast<uint8_t>(satellite);
+    r.bytes[SAT_AT + 1] = static_cast<uint8_t>(satellite >> 8);
+    return r;
+}
+
+const uint16_t SATELLITES[6] = { 192, 130, 282, 235, 90, 160 };
+
+// The settings file: Auto Drive on, the six satellites in slots 1 to 6.
+void WriteSettings()
+{
+    std::string text = "[Parameters]\r\nPosition=0\r\nSteps=1\r\nAutoDrive=On\r\n[SatPositions]\r\n";
+    for (int slot = 1; slot <= 6; ++slot)
+        text += std::to_string(slot) + "=" + std::to_string(SATELLITES[slot - 1]) + "\r\n";
+    FILE* f = fopen("Tarvimotor.ini", "wb");
+    if (f != nullptr) {
+        fwrite(text.data(), 1, text.size(), f);
+        fclose(f);
+    }
+}
+
+double Median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    bool smoke = argc > 1 && strcmp(argv[1], "--smoke") == 0;
+    const int calls = smoke ? 200 : 40000;
+    const int startStops = smoke ? 3 : 10;
+    const int profileRounds = smoke ? 1 : 15;
+    const int traceLength = smoke ? 500 : 10000;
+    const int rounds = smoke ? 1 : 25;
+
+    char exe[MAX_PATH];
+    GetModuleFileNameA(nullptr, exe, MAX_PATH);
+    std::string dll = exe;
+    dll = dll.substr(0, dll.find_last_of("\\/") + 1) + "Tarvimotor.dll";
+
+    char temp[MAX_PATH];
+    GetTempPathA(MAX_PATH, temp);
+    std::string dir = std::string(temp) + "tarvimotor-bench";
+    CreateDirectoryA(dir.c_str(), nullptr);
+    SetCurrentDirectoryA(dir.c_str());
+    WriteSettings();
+
+    WNDCLASSA wc;
+    memset(&wc, 0, sizeof wc);
+    wc.lpfnWndProc = HostProc;
+    wc.hInstance = GetModuleHandleA(nullptr);
+    wc.lpszClassName = "TarvimotorBenchHost";
+    RegisterClassA(&wc);
+    HWND host = CreateWindowExA(0, wc.lpszClassName, "bench host", WS_OVERLAPPEDWINDOW, 0, 0, 100, 100, nullptr,
+                                nullptr, wc.hInstance, nullptr);
+    HMODULE module = LoadLibraryA(dll.c_str());
+    if (host == nullptr || module == nullptr) {
+        fprintf(stderr, "bench: cannot create the host window or load %s\n", dll.c_str());
+        return 1;
+    }
+    StartFn start = reinterpret_cast<StartFn>(reinterpret_cast<void*>(GetProcAddress(module, "On_Start")));
+    ExitFn exitPlugin = reinterpret_cast<ExitFn>(reinterpret_cast<void*>(GetProcAddress(module, "On_Exit")));
+    ChannelChangeFn change =
+        reinterpret_cast<ChannelChangeFn>(reinterpret_cast<void*>(GetProcAddress(module, "On_Channel_Change")));
+    if (start == nullptr || exitPlugin == nullptr || change == nullptr) {
+        fprintf(stderr, "bench: %s lacks an entry point\n", dll.c_str());
+        return 1;
+    }
+
+    printf("Tarvimotor benchmark%s, %d rounds\n\n", smoke ? " (smoke run: figures mean nothing)" : "", rounds);
+
+    // --- The channel-change path against one bare send of the same request.
+    start(0, host, 0, 0);
+    const Record804 a = Channel(SATELLITES[0]), b = Channel(SATELLITES[1]);
+    change(a);
+    uint8_t request[28];
+    memcpy(request, g_lastRequest, sizeof request); // the very request the plug-in sends
+
+    // The four loops run one after the other in every round, so that each
+    // ratio compares figures taken under the same conditions; the median
+    // round's ratio is reported.
+    ChannelChangeFn empty = EmptyChannelChange;
+    unsigned before = g_requests;
+    bool noSendSent = false;
+    std::vector<double> bares, gotos, noSends, empties;
+    for (int round = 0; round < rounds; ++round) {
+        double t0 = Seconds();
+        for (int i = 0; i < calls; ++i)
+            SendMessageA(host, WM_USER, REQ_SEND_DISEQC, reinterpret_cast<LPARAM>(request));
+        double t1 = Seconds();
+        for (int i = 0; i < calls; i += 2) {
+            change(b);
+            change(a);
+        }
+        double t2 = Seconds();
+        before = g_requests;
+        for (int i = 0; i < calls; ++i)
+            change(a); // the dish is at slot 1 already
+        noSendSent = noSendSent || g_requests != before;
+        double t3 = Seconds();
+        for (int i = 0; i < calls; ++i)
+            g_sink = empty(a);
+        double t4 = Seconds();
+        bares.push_back((t1 - t0) / calls);
+        gotos.push_back((t2 - t1) / calls);
+        noSends.push_back((t3 - t2) / calls);
+        empties.push_back((t4 - t3) / calls);
+    }
+    std::vector<double> gotoRatio, noSendShare, gotoNet, noSendNet;
+    for (int r = 0; r < rounds; ++r) {
+        gotoRatio.push_back(gotos[r] / bares[r]);
+        noSendShare.push_back(noSends[r] / bares[r]);
+        gotoNet.push_back((gotos[r] - empties[r]) / bares[r]);
+        noSendNet.push_back((noSends[r] - empties[r]) / bares[r]);
+    }
+    double bare = Median(bares), gotoPath = Median(gotos), noSend = Median(noSends), emptyCall = Median(empties);
+    exitPlugin();
+
+    printf("Channel change, Goto path:     %8.3f us per call, bare send %8.3f us: ratio %.3f (goal <= 1.05)\n",
+           gotoPath * 1e6, bare * 1e6, Median(gotoRatio));
+    printf("Channel change, no-send path:  %8.3f us per call, bare send %8.3f us: %.2f%% of a send (goal < 5%%)\n",
+           noSend * 1e6, bare * 1e6, Median(noSendShare) * 100);
+    printf("  of which the call itself:    %8.3f us (an empty function taking the 804-byte record by value);\n"
+           "  the plug-in's own part: Goto path ratio %.3f, no-send path %.2f%% of a send\n",
+           emptyCall * 1e6, Median(gotoNet), Median(noSendNet) * 100);
+
+    // --- Start and stop against the 62 profile reads and 62 writes they make.
+    WriteSettings();
+    std::vector<std::string> keys, written;
+    for (int slot = 1; slot <= 59; ++slot) {
+        char value[8];
+        snprintf(value, sizeof value, "%04d", slot <= 6 ? SATELLITES[slot - 1] : 9999);
+        keys.push_back(std::to_string(slot));
+        written.push_back(value);
+    }
+    char full[MAX_PATH];
+    GetFullPathNameA(".\\Tarvimotor.ini", MAX_PATH, full, nullptr);
+    std::vector<double> bareProfiles, startStops_, startStopRatio;
+    for (int round = 0; round < profileRounds; ++round) {
+        WriteSettings();
+        double t0 = Seconds();
+        char value[10];
+        for (int i = 0; i < startStops; ++i) {
+            GetPrivateProfileStringA("Parameters", "Position", "0", value, sizeof value, full);
+            GetPrivateProfileStringA("Parameters", "Steps", "1", value, sizeof value, full);
+            GetPrivateProfileStringA("Parameters", "AutoDrive", "Off", value, sizeof value, full);
+            for (const std::string& key : keys)
+                GetPrivateProfileStringA("SatPositions", key.c_str(), "9999", value, sizeof value, full);
+            // The very values the plug-in writes back.
+            WritePrivateProfileStringA("Parameters", "Position", "0", full);
+            WritePrivateProfileStringA("Parameters", "Steps", "1", full);
+            WritePrivateProfileStringA("Parameters", "AutoDrive", "On", full);
+            for (size_t k = 0; k < keys.size(); ++k)
+                WritePrivateProfileStringA("SatPositions", keys[k].c_str(), written[k].c_str(), full);
+        }
+        double t1 = Seconds();
+        WriteSettings();
+        double t2 = Seconds();
+        for (int i = 0; i < startStops; ++i) {
+            start(0, host, 0, 0);
+            exitPlugin();
+        }
+        double t3 = Seconds();
+        bareProfiles.push_back((t1 - t0) / startStops);
+        startStops_.push_back((t3 - t2) / startStops);
+        startStopRatio.push_back((t3 - t2) / (t1 - t0));
+    }
+    double bareProfile = Median(bareProfiles), startStop = Median(startStops_);
+    printf("Start + stop:                  %8.1f us, 62 bare reads + 62 writes %8.1f us: ratio %.3f (goal <= 1.10)\n",
+           startStop * 1e6, bareProfile * 1e6, Median(startStopRatio));
+
+    // --- DiSEqC traffic over a zapping trace: runs on one satellite, then a jump.
+    FreeLibrary(module);
+    WriteSettings();
+    module = LoadLibraryA(dll.c_str()); // loaded afresh: the first Goto is pending again
+    start = reinterpret_cast<StartFn>(reinterpret_cast<void*>(GetProcAddress(module, "On_Start")));
+    exitPlugin = reinterpret_cast<ExitFn>(reinterpret_cast<void*>(GetProcAddress(module, "On_Exit")));
+    change = reinterpret_cast<ChannelChangeFn>(reinterpret_cast<void*>(GetProcAddress(module, "On_Channel_Change")));
+    start(0, host, 0, 0);
+    uint32_t seed = 12345;
+    int current = 0, previous = -1;
+    unsigned minimum = 0;
+    before = g_requests;
+    for (int i = 0; i < traceLength; ++i) {
+        seed = seed * 1103515245u + 12345u;
+        if ((seed >> 16) % 10 >= 6) // four changes in ten jump to another satellite
+            current = static_cast<int>((seed >> 8) % 6);
+        if (current != previous)
+            ++minimum;
+        previous = current;
+        change(Channel(SATELLITES[current]));
+    }
+    unsigned sent = g_requests - before;
+    exitPlugin();
+    double trafficRatio = static_cast<double>(sent) / minimum;
+    printf("DiSEqC traffic:                %u messages for %d channel changes on 6 satellites, minimum %u: "
+           "ratio %.2f (goal 1.00)\n",
+           sent, traceLength, minimum, trafficRatio);
+
+    printf("\nFor scale: the plug-in adds %.3f us to a channel change; one Goto takes about %.0f ms on the bus, "
+           "so the plug-in's share is %.6f%% of it.\n",
+           (gotoPath - bare) * 1e6 > 0 ? (gotoPath - bare) * 1e6 : 0.0, GOTO_BUS_MS,
+           gotoPath / (GOTO_BUS_MS / 1000) * 100);
+
+    FreeLibrary(module);
+    DestroyWindow(host);
+    if (sent != minimum || noSendSent) {
+        fprintf(stderr, "bench: the plug-in sent %s\n", noSendSent ? "a message on the no-send path" : "more or fewer messages than needed");
+        return 1;
+    }
+    return 0;
+}
