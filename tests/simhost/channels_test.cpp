@@ -1,0 +1,40 @@
+// The simulator's channel list files.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "channels.h"
+
+TEST(ChannelList, ReadsNamesAndSatellitesWithComments)
+{
+    std::vector<Channel> channels;
+    ASSERT_EQ("", ParseChannels("# mine\nNews Hour = 192\n\n  Film Night=130  # a comment\n", "my.txt", channels));
+    ASSERT_EQ(2u, channels.size());
+    EXPECT_EQ("News Hour", channels[0].name);
+    EXPECT_EQ(192, channels[0].satellite);
+    EXPECT_EQ(130, FindChannel(channels, "film night")->satellite);
+    EXPECT_EQ(nullptr, FindChannel(channels, "Film"));
+}
+
+TEST(ChannelList, BadLinesAreNamedWithFileAndLine)
+{
+    std::vector<Channel> channels;
+    EXPECT_EQ("my.txt:2: expected \"NAME = SATELLITE\", got \"Orphan\"", ParseChannels("A = 1\nOrphan\n", "my.txt", channels));
+    EXPECT_EQ("my.txt:1: expected a satellite value from 0 to 65535 after '=', got \"19.2\"",
+              ParseChannels("A = 19.2\n", "my.txt", channels));
+    EXPECT_EQ("my.txt:1: expected a satellite value from 0 to 65535 after '=', got \"70000\"",
+              ParseChannels("A = 70000\n", "my.txt", channels));
+    EXPECT_EQ("my.txt:2: channel \"a\" is listed twice", ParseChannels("A = 1\na = 2\n", "my.txt", channels));
+    EXPECT_EQ("my.txt: no channels in the list", ParseChannels("# nothing\n", "my.txt", channels));
+}
+
+TEST(ChannelList, DefaultListSpansSixSatellites)
+{
+    std::vector<Channel> channels = DefaultChannels();
+    std::vector<uint16_t> satellites;
+    for (const Channel& c : channels)
+        if (std::find(satellites.begin(), satellites.end(), c.satellite) == satellites.end())
+            satellites.push_back(c.satellite);
+    EXPECT_EQ(6u, satellites.size());
+    EXPECT_EQ(192, FindChannel(channels, "Alpha One")->satellite);
+}

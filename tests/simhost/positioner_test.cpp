@@ -1,0 +1,129 @@
+// The virtual positioner: how far and how long each kind of drive turns
+// the dish, stored slots, and the end stops.
+#include <gtest/gtest.h>
+
+#include "positioner.h"
+
+namespace {
+
+DecodedMessage Op(PositionerOp op, uint8_t data = 0)
+{
+    DecodedMessage m;
+    m.op = op;
+    m.data = data;
+    return m;
+}
+
+class VirtualPositioner : public testing::Test {
+protected:
+    VirtualPositioner() : dish(Settings()) {}
+    static PositionerSettings Settings()
+    {
+        PositionerSettings s;
+        s.speed = 2.0;
+        s.stepSize = 0.5;
+        s.westStop = -10;
+        s.eastStop = 10;
+        return s;
+    }
+    std::string Send(PositionerOp op, uint8_t data, double at) { return dish.Receive(Op(op, data), at, moves); }
+    Positioner dish;
+    std::vector<Move> moves;
+};
+
+} // namespace
+
+TEST_F(VirtualPositioner, SteppedDriveTurnsStepsTimesTheStepSize)
+{
+    Send(PositionerOp::DriveEast, 0xFD, 0); // 3 steps
+    dish.AdvanceTo(100, moves);
+    ASSERT_EQ(1u, moves.size());
+    EXPECT_DOUBLE_EQ(1.5, moves[0].to);
+    EXPECT_DOUBLE_EQ(0.75, moves[0].endTime); // 1.5 degrees at 2 degrees a second
+    EXPECT_EQ("drove 3 steps", moves[0].outcome);
+}
+
+TEST_F(VirtualPositioner, TimedDriveTurnsForThatManySeconds)
+{
+    Send(PositionerOp::DriveWest, 0x03, 1); // 3 s
+    dish.AdvanceTo(2.5, moves);
+    EXPECT_TRUE(moves.empty()) << "the move ended too early";
+    dish.AdvanceTo(10, moves);
+    ASSERT_EQ(1u, moves.size());
+    EXPECT_DOUBLE_EQ(-6.0, moves[0].to);
+    EXPECT_DOUBLE_EQ(4.0, moves[0].endTime);
+}
+
+TEST_F(VirtualPositioner, ContinuousDriveRunsUntilHalt)
+{
+    Send(PositionerOp::DriveEast, 0x00, 0);
+    dish.AdvanceTo(3, moves);
+    EXPECT_TRUE(moves.empty());
+    EXPECT_TRUE(dish.Continuous());
+    Send(PositionerOp::Halt, 0, 3);
+    ASSERT_EQ(1u, moves.size());
+    EXPECT_DOUBLE_EQ(6.0, moves[0].to);
+    EXPECT_EQ("halted", moves[0].outcome);
+    EXPECT_FALSE(dish.Moving());
+}
+
+TEST_F(VirtualPositioner, StoreThenGotoReturnsToTheStoredPosition)
+{
+    Send(PositionerOp::DriveEast, 0x02, 0); // 2 s: 4 degrees
+    dish.AdvanceTo(5, moves);
+    EXPECT_EQ("slot 3 now holds 4.0 deg", Send(PositionerOp::Store, 3, 5));
+    Send(PositionerOp::Goto, 0, 6); // the reference
+    dish.AdvanceTo(20, moves);
+    EXPECT_DOUBLE_EQ(0.0, dish.Angle());
+    Send(PositionerOp::Goto, 3, 20);
+    dish.AdvanceTo(40, moves);
+    ASSERT_EQ(3u, moves.size());
+    EXPECT_EQ("reached the reference position", moves[1].outcome);
+    EXPECT_DOUBLE_EQ(4.0, moves[2].to);
+    EXPECT_DOUBLE_EQ(22.0, moves[2].endTime);
+    EXPECT_EQ("reached slot 3", moves[2].outcome);
+}
+
+TEST_F(VirtualPositioner, GotoAnEmptySlotDoesNotMove)
+{
+    EXPECT_EQ("slot 7 is empty: the motor does not move", Send(PositionerOp::Goto, 7, 0));
+    EXPECT_FALSE(dish.Moving());
+    EXPECT_DOUBLE_EQ(0.0, dish.Angle());
+}
+
+TEST_F(VirtualPositioner, EndStopsHoldEveryKindOfDrive)
+{
+    Send(PositionerOp::DriveEast, 0x00, 0); // continuous: reaches +10 after 5 s
+    dish.AdvanceTo(60, moves);
+    ASSERT_EQ(1u, moves.size());
+    EXPECT_DOUBLE_EQ(10.0, moves[0].to);
+    EXPECT_DOUBLE_EQ(5.0, moves[0].endTime);
+    EXPECT_EQ("stopped at the east end stop", moves[0].outcome);
+
+    Send(PositionerOp::DriveWest, 0x7F, 60); // 127 s would be far past the west stop
+    dish.AdvanceTo(200, moves);
+    ASSERT_EQ(2u, moves.size());
+    EXPECT_DOUBLE_EQ(-10.0, moves[1].to);
+    EXPECT_EQ("stopped at the west end stop", moves[1].outcome);
+
+    EXPECT_EQ("at the west end stop already: no movement", Send(PositionerOp::DriveWest, 0x00, 200));
+}
+
+TEST_F(VirtualPositioner, ANewCommandCutsAMoveShort)
+{
+    Send(PositionerOp::DriveEast, 0x04, 0); // 4 s: to 8 degrees
+    Send(PositionerOp::DriveWest, 0xFF, 1);  // after 1 s, at 2 degrees
+    ASSERT_EQ(1u, moves.size());
+    EXPECT_DOUBLE_EQ(2.0, moves[0].to);
+    EXPECT_EQ("interrupted by the next command", moves[0].outcome);
+}
+
+TEST(PositionerSettingsByName, AreSetOrRefusedWithAReason)
+{
+    PositionerSettings s;
+    EXPECT_EQ("", s.Set("speed", "2.5"));
+    EXPECT_DOUBLE_EQ(2.5, s.speed);
+    EXPECT_EQ("speed must be above 0", s.Set("speed", "0"));
+    EXPECT_EQ("\"fast\" is not a number", s.Set("speed", "fast"));
+    EXPECT_NE(std::string::npos, s.Set("colour", "1").find("unknown setting \"colour\""));
+}
