@@ -2,6 +2,8 @@
 function(tarvimotor_strict_warnings target)
     if(MSVC)
         target_compile_options(${target} PRIVATE /W4 /WX)
+        # The C runtime's portable calls (fopen, strncpy) are meant.
+        target_compile_definitions(${target} PRIVATE _CRT_SECURE_NO_WARNINGS)
     else()
         target_compile_options(${target} PRIVATE -Wall -Wextra -Werror)
     endif()
