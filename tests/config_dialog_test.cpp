@@ -2,12 +2,7 @@
 // inside its own modal loop as a user drives it.
 #include "dialog_script.h"
 #include "plugin_test.h"
-
-#ifdef _MSC_VER
-#define NOINLINE __declspec(noinline)
-#else
-#define NOINLINE __attribute__((noinline))
-#endif
+#include "soiled_stack.h"
 
 namespace {
 
@@ -16,14 +11,6 @@ enum {
     ID_OK = 1, ID_DRIVE_EAST = 1000, ID_HALT, ID_DRIVE_WEST, ID_STEP_EAST, ID_STEPS, ID_STEP_WEST,
     ID_AUTO_DRIVE, ID_STORE, ID_POSITION, ID_GOTO, ID_LINK_SAVE
 };
-
-// Leaves a pattern where the locals of the calls to come will lie.
-NOINLINE void SoilStack()
-{
-    volatile uint8_t area[65536];
-    for (size_t i = 0; i < sizeof area; ++i)
-        area[i] = 0x5A;
-}
 
 class ConfigDialog : public PluginTest {
 protected:

@@ -4,25 +4,11 @@
 #include <string.h>
 
 #include "plugin/globals.h"
+#include "soiled_stack.h"
 #include "test_host.h"
 #include "ui/current_sat.h"
 
-#ifdef _MSC_VER
-#define NOINLINE __declspec(noinline)
-#else
-#define NOINLINE __attribute__((noinline))
-#endif
-
 namespace {
-
-// Leaves a pattern on the stack below the caller, where the next call's
-// locals will lie, so that an unzeroed buffer would show it.
-NOINLINE void SoilStack()
-{
-    volatile uint8_t area[8192];
-    for (size_t i = 0; i < sizeof area; ++i)
-        area[i] = 0x5A;
-}
 
 class CurrentSat : public testing::Test {
 protected:
