@@ -26,7 +26,7 @@ cmd="dpkg --add-architecture i386 && apt-get update && DEBIAN_FRONTEND=nonintera
 if [ "$(id -u)" != 0 ] || ! command -v apt-get >/dev/null 2>&1; then
     echo "Missing:$missing" >&2
     echo "Install them as root with:" >&2
-    echo "  $cmd" >&2
+    echo "  sudo sh -c '$cmd'" >&2
     exit 1
 fi
 
