@@ -16,11 +16,17 @@ static const char AUTO_DRIVE_OFF[] = "Off";
 // At most nine characters and the zero byte reach the conversion.
 const DWORD VALUE_BUFFER = 10;
 
+static void ReadText(const char* section, const char* key, const char* fallback, const char* file,
+                     char (&text)[VALUE_BUFFER])
+{
+    GetPrivateProfileStringA(section, key, fallback, text, VALUE_BUFFER, file);
+    text[VALUE_BUFFER - 1] = '\0';
+}
+
 static int32_t ReadNumber(const char* section, const char* key, const char* fallback, const char* file)
 {
     char text[VALUE_BUFFER];
-    GetPrivateProfileStringA(section, key, fallback, text, VALUE_BUFFER, file);
-    text[VALUE_BUFFER - 1] = '\0';
+    ReadText(section, key, fallback, file, text);
     return ParseDecimal(text);
 }
 
@@ -42,8 +48,7 @@ MotorSettings::MotorSettings()
     Steps = static_cast<uint8_t>(ReadNumber(SECTION_PARAMETERS, KEY_STEPS, "1", m_fileName));
 
     char text[VALUE_BUFFER];
-    GetPrivateProfileStringA(SECTION_PARAMETERS, KEY_AUTO_DRIVE, AUTO_DRIVE_OFF, text, VALUE_BUFFER, m_fileName);
-    text[VALUE_BUFFER - 1] = '\0';
+    ReadText(SECTION_PARAMETERS, KEY_AUTO_DRIVE, AUTO_DRIVE_OFF, m_fileName, text);
     AutoDrive = strcmp(text, AUTO_DRIVE_ON) == 0 ? 1 : 0;
 
     SatPositions[0] = SAT_UNLINKED; // never read, saved or searched

@@ -49,7 +49,11 @@ static INT_PTR OnCommand(HWND dialog, int control)
     case IDC_STORE:      motor->StoreSlot(settings->GetPosition()); break;
     case IDC_POSITION:   settings->SetPosition(ReadBox(dialog, IDC_POSITION)); break;
     case IDC_GOTO:       motor->GotoSlot(settings->GetPosition()); break;
-    case IDC_LINK_SAVE:  settings->LinkSlot(settings->GetPosition(), QueryCurrentSat()); break;
+    case IDC_LINK_SAVE: {
+        uint16_t satellite = QueryCurrentSat(); // first: the host may run meanwhile
+        settings->LinkSlot(settings->GetPosition(), satellite);
+        break;
+    }
     default:
         return FALSE;
     }
