@@ -267,10 +267,10 @@ int main(int argc, char** argv)
            "ratio %.2f (goal 1.00)\n",
            sent, traceLength, minimum, trafficRatio);
 
+    double added = gotoPath > bare ? gotoPath - bare : 0.0; // what the plug-in adds to the send it must make
     printf("\nFor scale: the plug-in adds %.3f us to a channel change; one Goto takes about %.0f ms on the bus, "
-           "so the plug-in's share is %.6f%% of it.\n",
-           (gotoPath - bare) * 1e6 > 0 ? (gotoPath - bare) * 1e6 : 0.0, GOTO_BUS_MS,
-           gotoPath / (GOTO_BUS_MS / 1000) * 100);
+           "so what it adds is %.6f%% of that.\n",
+           added * 1e6, GOTO_BUS_MS, added / (GOTO_BUS_MS / 1000) * 100);
 
     FreeLibrary(module);
     DestroyWindow(host);
