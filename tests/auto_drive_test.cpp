@@ -8,7 +8,7 @@ std::vector<std::string> Gotos(std::initializer_list<int> slots)
 {
     std::vector<std::string> messages;
     for (int slot : slots)
-        messages.push_back("E0 31 6B " + Hex(reinterpret_cast<const uint8_t*>(&slot), 1));
+        messages.push_back("E0 31 6B " + HexByte(static_cast<uint8_t>(slot)));
     return messages;
 }
 
@@ -61,7 +61,7 @@ TEST_F(PluginTest, SatelliteValue9999FindsTheLowestUnlinkedSlot)
 TEST_F(PluginTest, ZappingSendsGotoOnlyWhenTheSatelliteChanges)
 {
     StartWith("[Parameters]\nAutoDrive=On\n[SatPositions]\n1=192\n2=130\n");
-    for (uint16_t satellite : { 192, 192, 130, 130, 130, 192, 235, 192 })
+    for (uint16_t satellite : std::initializer_list<uint16_t>{ 192, 192, 130, 130, 130, 192, 235, 192 })
         ChangeChannel(satellite);
     EXPECT_EQ(Gotos({ 1, 2, 1 }), host.Messages());
 }
@@ -69,7 +69,7 @@ TEST_F(PluginTest, ZappingSendsGotoOnlyWhenTheSatelliteChanges)
 TEST_F(PluginTest, SatelliteIsReadFromBytes787And788Only)
 {
     StartWith("[Parameters]\nAutoDrive=On\n[SatPositions]\n9=4660\n10=13330\n");
-    for (uint8_t filler : { 0x00, 0x34, 0xFF }) {
+    for (uint8_t filler : std::initializer_list<uint8_t>{ 0x00, 0x34, 0xFF }) {
         Record804 record = MakeChannel(0x1234, filler); // 4660; 13330 would be 0x3412, the wrong byte order
         plugin.ChannelChange(record);
     }

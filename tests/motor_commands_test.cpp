@@ -47,7 +47,7 @@ TEST_P(MotorCommand, ReachesTheHostAsOneRequest)
     const std::vector<uint8_t>& r = host.Requests()[0];
     EXPECT_EQ("1C 00 00 00", Hex(&r[0], 4)) << "size field";
     EXPECT_EQ("00 00 00 00", Hex(&r[4], 4)) << "the host's field";
-    EXPECT_EQ(Hex(reinterpret_cast<const uint8_t*>(&c.count), 1) + " 00 00 00", Hex(&r[8], 4)) << "byte count";
+    EXPECT_EQ(HexByte(static_cast<uint8_t>(c.count)) + " 00 00 00", Hex(&r[8], 4)) << "byte count";
     EXPECT_EQ(c.message, Hex(&r[12], c.count));
     for (size_t i = 12 + c.count; i < 28; ++i)
         EXPECT_EQ(0, r[i]) << "byte " << i << " past the message";

@@ -26,6 +26,11 @@ std::string Hex(const uint8_t* bytes, size_t count)
     return text;
 }
 
+std::string HexByte(uint8_t byte)
+{
+    return Hex(&byte, 1);
+}
+
 TestHost::TestHost()
     : m_window(0), m_answersChannel(false), m_channelQueries(0)
 {

@@ -60,5 +60,6 @@ private:
 };
 
 std::string Hex(const uint8_t* bytes, size_t count);
+std::string HexByte(uint8_t byte);
 
 #endif
