@@ -25,6 +25,11 @@ std::string Trim(const std::string& text)
     return text.substr(begin, end - begin);
 }
 
+std::string WithoutComment(const std::string& line)
+{
+    return Trim(line.substr(0, line.find('#')));
+}
+
 bool SameText(const std::string& a, const std::string& b)
 {
     if (a.size() != b.size())
@@ -43,10 +48,7 @@ std::string ParseChannels(const std::string& text, const std::string& file, std:
         size_t end = text.find('\n', start);
         std::string line = text.substr(start, end == std::string::npos ? std::string::npos : end - start);
         start = end == std::string::npos ? text.size() + 1 : end + 1;
-        size_t hash = line.find('#');
-        if (hash != std::string::npos)
-            line = line.substr(0, hash);
-        line = Trim(line);
+        line = WithoutComment(line);
         if (line.empty())
             continue;
         std::string where = file + ":" + std::to_string(number) + ": ";

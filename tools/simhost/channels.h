@@ -23,6 +23,8 @@ std::string ParseChannels(const std::string& text, const std::string& file, std:
 const Channel* FindChannel(const std::vector<Channel>& channels, const std::string& name);
 
 std::string Trim(const std::string& text);
+// A line of a script or a channel list without its '#' comment and blanks.
+std::string WithoutComment(const std::string& line);
 bool SameText(const std::string& a, const std::string& b);
 
 #endif

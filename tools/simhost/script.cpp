@@ -64,10 +64,7 @@ Script::Outcome Script::RunLine()
     if (!ReadLine(m_input, line))
         return Outcome::End;
     ++m_line;
-    size_t hash = line.find('#');
-    if (hash != std::string::npos)
-        line = line.substr(0, hash);
-    line = Trim(line);
+    line = WithoutComment(line);
     if (line.empty())
         return Outcome::Next;
     size_t space = line.find_first_of(" \t");

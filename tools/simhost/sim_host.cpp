@@ -42,9 +42,9 @@ SimHost::~SimHost()
         DestroyWindow(m_window);
 }
 
-void SimHost::Say(const std::string& line)
+void SimHost::SayAt(double time, const std::string& line)
 {
-    fprintf(m_out, "[%7.1f s] %s\n", fabs(m_now) < 0.05 ? 0.0 : m_now, line.c_str());
+    fprintf(m_out, "[%7.1f s] %s\n", fabs(time) < 0.05 ? 0.0 : time, line.c_str());
     fflush(m_out);
 }
 
@@ -58,15 +58,12 @@ void SimHost::ReportMoves(std::vector<Move>& moves)
 {
     const PositionerSettings& s = m_positioner.Settings();
     for (const Move& move : moves) {
-        double saved = m_now;
-        m_now = move.endTime;
         double turned = move.to - move.from;
         double orbit = OrbitAt(s, move.to);
-        Say("dish at " + Fixed(move.to, "%+.1f") + " deg (looks at " + SatelliteName(static_cast<int>(lround(orbit))) +
+        SayAt(move.endTime, "dish at " + Fixed(move.to, "%+.1f") + " deg (looks at " + SatelliteName(static_cast<int>(lround(orbit))) +
             "): turned " + Fixed(fabs(turned)) + " deg" + (fabs(turned) < 0.05 ? "" : turned > 0 ? " east" : " west") +
             " in " + Fixed(move.endTime - move.startTime) + " s, " + move.outcome);
         SayMore(Gauge(s, move.to));
-        m_now = saved;
     }
     moves.clear();
 }
@@ -98,8 +95,7 @@ void SimHost::Zap(const Channel& channel)
     m_tuned.bytes[CHANNEL_SATELLITE_AT + 1] = static_cast<uint8_t>(channel.satellite >> 8);
     Say("channel \"" + channel.name + "\" on " + SatelliteName(channel.satellite) + " (satellite value " +
         std::to_string(channel.satellite) + ")");
-    unsigned result = m_plugin.ChannelChange(m_tuned);
-    (void)result;
+    m_plugin.ChannelChange(m_tuned);
 }
 
 void SimHost::Wait(double seconds)

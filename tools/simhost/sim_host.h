@@ -38,7 +38,8 @@ public:
     // moments when the host runs while a plug-in dialog is open.
     void SetDialogHook(std::function<void(UINT)> hook) { m_dialogHook = hook; }
 
-    void Say(const std::string& line);          // a line stamped with the virtual time
+    void Say(const std::string& line) { SayAt(m_now, line); } // a line stamped with the virtual time
+    void SayAt(double time, const std::string& line);
     void SayMore(const std::string& line);      // a line under the last one
 
 private:
