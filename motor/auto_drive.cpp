@@ -9,8 +9,7 @@
 extern "C" uint8_t __cdecl On_Channel_Change(ChannelRecord record)
 {
     MotorSettings* settings = g_settings;
-    MotorControl* motor = g_motor;
-    if (settings == 0 || motor == 0) // not started, stopped, or out of memory
+    if (settings == 0 || g_motor == 0) // not started, stopped, or out of memory
         return 0;
     if (!settings->GetAutoDrive())
         return 0;
@@ -21,9 +20,14 @@ extern "C" uint8_t __cdecl On_Channel_Change(ChannelRecord record)
     if (slot == settings->GetPosition() && g_pendingInitialGoto == 0)
         return 0;
 
-    motor->GotoSlot(slot);
+    // Recorded before the host gets the Goto: while it sends, the host may
+    // stop the plug-in, start it anew or report the next channel change, and
+    // afterwards nothing read before the call may be used any more. A change
+    // reported meanwhile then leaves Position at the slot of the last Goto.
     settings->SetPosition(slot);
     g_pendingInitialGoto = 0;
     ShowPositionInOpenDialog(slot);
+    if (MotorControl* motor = g_motor)
+        motor->GotoSlot(slot);
     return slot;
 }

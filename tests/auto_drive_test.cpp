@@ -21,6 +21,14 @@ TEST_F(PluginTest, AutoDriveOffSendsNothingAndChangesNothing)
     EXPECT_TRUE(host.Messages().empty());
     plugin.Exit();
     EXPECT_EQ("9", SavedParameter("Position"));
+
+    // The first Goto is still forced once Auto Drive is on, even to the slot
+    // the dish is taken to be at.
+    WritePrivateProfileStringA("Parameters", "AutoDrive", "On", SettingsPath().c_str());
+    WritePrivateProfileStringA("Parameters", "Position", "3", SettingsPath().c_str());
+    Start();
+    EXPECT_EQ(3, ChangeChannel(192));
+    EXPECT_EQ(Gotos({ 3 }), host.Messages()) << "the change with Auto Drive off used up the first Goto";
 }
 
 TEST_F(PluginTest, FirstChangeSendsGotoEvenWhenAlreadyThereThenNotAgain)
@@ -49,6 +57,14 @@ TEST_F(PluginTest, LowestOfTwoLinkedSlotsIsChosenAndBecomesPosition)
     EXPECT_EQ(Gotos({ 4 }), host.Messages());
     plugin.Exit();
     EXPECT_EQ("4", SavedParameter("Position"));
+}
+
+TEST_F(PluginTest, FirstAndLastSlotAreSearched)
+{
+    StartWith("[Parameters]\nAutoDrive=On\n[SatPositions]\n1=130\n59=192\n");
+    EXPECT_EQ(59, ChangeChannel(192));
+    EXPECT_EQ(1, ChangeChannel(130));
+    EXPECT_EQ(Gotos({ 59, 1 }), host.Messages());
 }
 
 TEST_F(PluginTest, SatelliteValue9999FindsTheLowestUnlinkedSlot)

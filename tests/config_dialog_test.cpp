@@ -1,22 +1,9 @@
 // The configuration dialog, opened through the menu command and driven
 // inside its own modal loop as a user drives it.
-#include "dialog_script.h"
-#include "plugin_test.h"
+#include "config_dialog_fixture.h"
 #include "soiled_stack.h"
 
 namespace {
-
-const uint32_t MENU_CONFIGURATION = 40700;
-enum {
-    ID_OK = 1, ID_DRIVE_EAST = 1000, ID_HALT, ID_DRIVE_WEST, ID_STEP_EAST, ID_STEPS, ID_STEP_WEST,
-    ID_AUTO_DRIVE, ID_STORE, ID_POSITION, ID_GOTO, ID_LINK_SAVE
-};
-
-class ConfigDialog : public PluginTest {
-protected:
-    std::string RunDialog(DialogScript& script) { return script.Run(plugin.MenuSelect, MENU_CONFIGURATION); }
-    DialogScript Script() { return DialogScript(host); }
-};
 
 // A dialog that opened although it could not: nothing can close it here.
 void CALLBACK EndTheTestProgram(HWND, UINT, UINT_PTR, DWORD)
@@ -24,7 +11,24 @@ void CALLBACK EndTheTestProgram(HWND, UINT, UINT_PTR, DWORD)
     ExitProcess(3);
 }
 
-DialogScript::Step PressOk = [](HWND dialog) { Click(dialog, ID_OK); };
+int s_windowsCreated = 0;
+
+LRESULT CALLBACK CountCreatedWindows(int code, WPARAM wParam, LPARAM lParam)
+{
+    if (code == HCBT_CREATEWND)
+        ++s_windowsCreated;
+    return CallNextHookEx(nullptr, code, wParam, lParam);
+}
+
+// Sets a box's text while the plug-in is not listening: the box then shows
+// a number the plug-in has not read.
+void TypeUnseen(HWND dialog, int control, const char* text)
+{
+    LONG_PTR procedure = GetWindowLongPtrA(dialog, DWLP_DLGPROC);
+    SetWindowLongPtrA(dialog, DWLP_DLGPROC, 0);
+    SetDlgItemTextA(dialog, control, text);
+    SetWindowLongPtrA(dialog, DWLP_DLGPROC, procedure);
+}
 
 } // namespace
 
@@ -239,12 +243,19 @@ TEST_F(ConfigDialog, OtherMenuCommandsOpenNothing)
 
 TEST_F(ConfigDialog, DialogThatCannotBeCreatedReturnsQuietly)
 {
-    Start();
+    StartWith("[Parameters]\nPosition=4\n");
     DestroyWindow(host.Window()); // the owner is gone
+    s_windowsCreated = 0;
+    HHOOK hook = SetWindowsHookExA(WH_CBT, CountCreatedWindows, nullptr, GetCurrentThreadId());
+    ASSERT_NE(nullptr, hook);
     UINT_PTR watchdog = SetTimer(nullptr, 0, 20000, EndTheTestProgram);
     plugin.MenuSelect(MENU_CONFIGURATION);
     KillTimer(nullptr, watchdog);
+    UnhookWindowsHookEx(hook);
+    EXPECT_EQ(0, s_windowsCreated) << "a window was made: a dialog, or a message box about the failure";
+    EXPECT_TRUE(host.Messages().empty());
     plugin.Exit();
+    EXPECT_EQ("4", SavedParameter("Position")) << "the plug-in did not go on working";
 }
 
 TEST_F(ConfigDialog, PositionBoxFollowsTheAutomaticDrive)
@@ -283,4 +294,74 @@ TEST_F(ConfigDialog, StopWhileOpenLeavesTheControlsInertButOkCloses)
     }).Then(PressOk);
     EXPECT_EQ("", RunDialog(script));
     EXPECT_EQ("0", SavedParameter("Position")) << "a change after On_Exit reached the file";
+}
+
+// Every notification of a box reads it, not only a change of its text: a
+// number the plug-in has not seen is taken when the focus enters the box and
+// when it leaves it.
+struct BoxCase {
+    const char* name;
+    int box;
+    int button;          // sends the box's value
+    const char* sends8;  // with 8 in the box
+    const char* sends9;  // with 9 in the box
+};
+
+void PrintTo(const BoxCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+class EveryBoxNotification : public ConfigDialog, public testing::WithParamInterface<BoxCase> {};
+
+TEST_P(EveryBoxNotification, ReadsTheBox)
+{
+    const BoxCase& c = GetParam();
+    StartWith("[Parameters]\nPosition=3\nSteps=3\n");
+    DialogScript script = Script();
+    script.Then([&](HWND dialog) { TypeUnseen(dialog, c.box, "8"); })
+        .Then([&](HWND dialog) { SetFocus(GetDlgItem(dialog, c.box)); })
+        .Then([&](HWND dialog) {
+            host.Clear();
+            Click(dialog, c.button);
+            EXPECT_EQ(std::vector<std::string>({ c.sends8 }), host.Messages()) << "the focus entering the box";
+        })
+        .Then([&](HWND dialog) { SetFocus(GetDlgItem(dialog, c.box)); })
+        .Then([&](HWND dialog) { TypeUnseen(dialog, c.box, "9"); })
+        .Then([&](HWND dialog) { SetFocus(GetDlgItem(dialog, ID_OK)); })
+        .Then([&](HWND dialog) {
+            host.Clear();
+            Click(dialog, c.button);
+            EXPECT_EQ(std::vector<std::string>({ c.sends9 }), host.Messages()) << "the focus leaving the box";
+        })
+        .Then(PressOk);
+    EXPECT_EQ("", RunDialog(script));
+    plugin.Exit();
+}
+
+const BoxCase BOX_CASES[] = {
+    { "Position", ID_POSITION, ID_STORE, "E0 31 6A 08", "E0 31 6A 09" },
+    { "Steps", ID_STEPS, ID_STEP_EAST, "E0 31 68 F8", "E0 31 68 F7" },
+};
+
+INSTANTIATE_TEST_SUITE_P(Boxes, EveryBoxNotification, testing::ValuesIn(BOX_CASES),
+                         [](const testing::TestParamInfo<BoxCase>& param) { return std::string(param.param.name); });
+
+TEST_F(ConfigDialog, DialogOpenedInsideAnOpenOneLeavesTheOuterShowingPosition)
+{
+    StartWith("[Parameters]\nPosition=3\n");
+    DialogScript outer = Script();
+    outer.Then([this](HWND dialog) {
+        // The host opens the dialog again from its window procedure.
+        DialogScript inner = Script();
+        inner.Inside(dialog).Then([](HWND innerDialog) { Type(innerDialog, ID_POSITION, "8"); }).Then(PressOk);
+        EXPECT_EQ("", RunDialog(inner)) << "the inner dialog";
+        EXPECT_EQ("8", BoxText(dialog, ID_POSITION)) << "the outer box shows an old slot";
+    })
+        .Then([](HWND dialog) { SetFocus(GetDlgItem(dialog, ID_POSITION)); })
+        .Then([](HWND dialog) { SetFocus(GetDlgItem(dialog, ID_OK)); })
+        .Then(PressOk);
+    EXPECT_EQ("", RunDialog(outer));
+    plugin.Exit();
+    EXPECT_EQ("8", SavedParameter("Position"));
 }

@@ -9,6 +9,7 @@ DialogScript* s_running = nullptr;
 
 struct Search {
     HWND owner;
+    HWND except;
     HWND found;
 };
 
@@ -17,7 +18,8 @@ BOOL CALLBACK FindDialog(HWND window, LPARAM param)
     Search* search = reinterpret_cast<Search*>(param);
     char name[16];
     GetClassNameA(window, name, sizeof name);
-    if (strcmp(name, "#32770") == 0 && GetWindow(window, GW_OWNER) == search->owner && IsWindowVisible(window)) {
+    if (strcmp(name, "#32770") == 0 && GetWindow(window, GW_OWNER) == search->owner && IsWindowVisible(window) &&
+        window != search->except) {
         search->found = window;
         return FALSE;
     }
@@ -26,9 +28,9 @@ BOOL CALLBACK FindDialog(HWND window, LPARAM param)
 
 } // namespace
 
-HWND FindPluginDialog(HWND host)
+HWND FindPluginDialog(HWND host, HWND except)
 {
-    Search search = { host, nullptr };
+    Search search = { host, except, nullptr };
     EnumThreadWindows(GetCurrentThreadId(), FindDialog, reinterpret_cast<LPARAM>(&search));
     return search.found;
 }
@@ -62,6 +64,8 @@ std::string DialogScript::Run(OnMenuSelectFn menuSelect, uint32_t command)
     m_started = false;
     m_completed = 0;
     m_error.clear();
+    std::function<void(UINT, WPARAM)> outerHook = m_host.MessageHook();
+    DialogScript* outerScript = s_running;
     m_host.SetMessageHook([this](UINT message, WPARAM step) { OnHostMessage(message, step); });
     s_running = this;
     UINT_PTR watchdog = SetTimer(nullptr, 0, WATCHDOG_MS, Watchdog);
@@ -69,8 +73,8 @@ std::string DialogScript::Run(OnMenuSelectFn menuSelect, uint32_t command)
     menuSelect(command);
 
     KillTimer(nullptr, watchdog);
-    s_running = nullptr;
-    m_host.SetMessageHook(nullptr);
+    s_running = outerScript;
+    m_host.SetMessageHook(outerHook);
     MSG leftover;
     while (PeekMessageA(&leftover, m_host.Window(), WM_APP, WM_APP, PM_REMOVE)) {
     }
@@ -78,7 +82,7 @@ std::string DialogScript::Run(OnMenuSelectFn menuSelect, uint32_t command)
         return "the dialog did not open";
     if (m_error.empty() && m_completed != m_steps.size())
         m_error = "only " + std::to_string(m_completed) + " of " + std::to_string(m_steps.size()) + " steps completed";
-    if (m_error.empty() && FindPluginDialog(m_host.Window()) != nullptr)
+    if (m_error.empty() && FindPluginDialog(m_host.Window(), m_outer) != nullptr)
         m_error = "a dialog is still open after On_Menu_Select returned";
     return m_error;
 }
@@ -92,7 +96,7 @@ void DialogScript::OnHostMessage(UINT message, WPARAM step)
         }
         return;
     }
-    HWND dialog = FindPluginDialog(m_host.Window());
+    HWND dialog = FindPluginDialog(m_host.Window(), m_outer);
     if (step == m_steps.size()) { // after the last step
         if (dialog != nullptr) {
             m_error = "the dialog is still open after the last step";
@@ -113,7 +117,7 @@ void CALLBACK DialogScript::Watchdog(HWND, UINT, UINT_PTR, DWORD)
 {
     if (s_running == nullptr)
         return;
-    HWND dialog = FindPluginDialog(s_running->m_host.Window());
+    HWND dialog = FindPluginDialog(s_running->m_host.Window(), s_running->m_outer);
     s_running->m_error = "the watchdog closed a dialog that did not finish";
     if (dialog != nullptr)
         EndDialog(dialog, 0);

@@ -29,6 +29,13 @@ public:
         m_steps.push_back(step);
         return *this;
     }
+    // For a dialog opened from a step of another script: that one's dialog
+    // stays open meanwhile and is not the one these steps drive.
+    DialogScript& Inside(HWND outerDialog)
+    {
+        m_outer = outerDialog;
+        return *this;
+    }
 
     // Runs On_Menu_Select(command) with every step inside the dialog; the
     // last step must close it. Empty when all went as planned, else why not.
@@ -40,13 +47,15 @@ private:
 
     TestHost& m_host;
     std::vector<Step> m_steps;
+    HWND m_outer = nullptr;
     bool m_started = false;
     size_t m_completed = 0;
     std::string m_error;
 };
 
-// The dialog of the plug-in owned by the host window, visible; null if none.
-HWND FindPluginDialog(HWND host);
+// The dialog of the plug-in owned by the host window, visible, other than
+// the one given; null if none.
+HWND FindPluginDialog(HWND host, HWND except = nullptr);
 
 // What a user does in the dialog.
 void Click(HWND dialog, int control);                        // a mouse click on a button

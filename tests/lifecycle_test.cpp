@@ -3,6 +3,7 @@
 #include <string.h>
 
 #include "plugin_test.h"
+#include "settings/motor_settings.h"
 
 namespace {
 
@@ -22,7 +23,13 @@ TEST_F(PluginTest, NameIsElevenBytesAndNothingBeyondEvenBeforeStart)
 
 TEST_F(PluginTest, StartReturnsTheSettingsObject)
 {
-    EXPECT_NE(nullptr, Start());
+    WriteSettings("[Parameters]\nPosition=7\nSteps=5\nAutoDrive=On\n[SatPositions]\n4=192\n");
+    const MotorSettings* settings = static_cast<const MotorSettings*>(Start());
+    ASSERT_NE(nullptr, settings);
+    EXPECT_EQ(7, settings->GetPosition());
+    EXPECT_EQ(5, settings->GetSteps());
+    EXPECT_TRUE(settings->GetAutoDrive());
+    EXPECT_EQ(4, settings->FindSlot(192));
     plugin.Exit();
 }
 

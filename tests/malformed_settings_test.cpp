@@ -77,8 +77,20 @@ TEST_P(MalformedSettings, TakesThePlatformsValuesAndKeepsTheRest)
 INSTANTIATE_TEST_SUITE_P(Files, MalformedSettings, testing::ValuesIn(CASES),
                          [](const testing::TestParamInfo<MalformedCase>& info) { return std::string(info.param.title); });
 
+// Where the platform itself refuses to write a read-only file (Windows, as
+// a user), the file stays as it was whatever the plug-in does, and the test
+// would prove nothing: it says so and is skipped. Where the platform writes
+// through the mark (Wine run as root), only the plug-in's own check keeps the
+// file as it was.
 TEST_F(PluginTest, ReadOnlySettingsFileIsLeftAsItWas)
 {
+    const std::string probe = dir.File("probe.ini");
+    WriteBytes(probe, "[Probe]\r\n");
+    ASSERT_TRUE(SetFileAttributesA(probe.c_str(), FILE_ATTRIBUTE_READONLY));
+    WritePrivateProfileStringA("Probe", "Key", "1", probe.c_str());
+    if (IniValue(probe, "Probe", "Key") != "1")
+        GTEST_SKIP() << "the platform refuses to write a read-only file itself: nothing here depends on the plug-in";
+
     const std::string text = "[Parameters]\r\nPosition=5\r\nSteps=3\r\n";
     WriteSettings(text);
     ASSERT_TRUE(SetFileAttributesA(SettingsPath().c_str(), FILE_ATTRIBUTE_READONLY));

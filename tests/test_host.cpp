@@ -32,7 +32,7 @@ std::string HexByte(uint8_t byte)
 }
 
 TestHost::TestHost()
-    : m_window(0), m_answersChannel(false), m_channelQueries(0)
+    : m_window(0), m_answersChannel(false), m_channelQueries(0), m_callBackCode(0)
 {
     memset(m_tuned.bytes, 0, sizeof m_tuned.bytes);
     WNDCLASSA wc;
@@ -79,18 +79,23 @@ LRESULT CALLBACK TestHost::WindowProc(HWND window, UINT message, WPARAM wParam, 
         if (wParam == REQ_SEND_DISEQC) {
             const uint8_t* request = reinterpret_cast<const uint8_t*>(lParam);
             host->m_requests.push_back(std::vector<uint8_t>(request, request + 28));
-            return 1;
-        }
-        if (wParam == REQ_GET_CHANNEL) {
+        } else if (wParam == REQ_GET_CHANNEL) {
             ++host->m_channelQueries;
             if (host->m_answersChannel)
                 memcpy(reinterpret_cast<void*>(lParam), host->m_tuned.bytes, RECORD_SIZE);
-            return 1;
+        } else {
+            return 0;
         }
-        return 0;
+        if (host->m_callBack && host->m_callBackCode == wParam) {
+            std::function<void()> callBack;
+            callBack.swap(host->m_callBack); // once: the requests it causes run without it
+            callBack();
+        }
+        return 1;
     }
     if ((message == WM_APP || message == WM_ENTERIDLE) && host != 0 && host->m_hook) {
-        host->m_hook(message, wParam);
+        std::function<void(UINT, WPARAM)> hook = host->m_hook; // a step may set another hook meanwhile
+        hook(message, wParam);
         return 0;
     }
     return DefWindowProcA(window, message, wParam, lParam);

@@ -47,6 +47,17 @@ public:
     // message, as the host's own window procedure runs while a plug-in
     // dialog is open.
     void SetMessageHook(std::function<void(UINT, WPARAM)> hook) { m_hook = hook; }
+    std::function<void(UINT, WPARAM)> MessageHook() const { return m_hook; }
+
+    // Runs once, inside the window procedure, while the next request with
+    // this code is being handled (after it was recorded or answered): a
+    // host that pumps its messages while the tuner sends, and so calls the
+    // plug-in back before the plug-in's SendMessageA has returned.
+    void CallBackDuringNext(WPARAM code, std::function<void()> callBack)
+    {
+        m_callBackCode = code;
+        m_callBack = callBack;
+    }
 
 private:
     static LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
@@ -57,6 +68,8 @@ private:
     bool m_answersChannel;
     int m_channelQueries;
     std::function<void(UINT, WPARAM)> m_hook;
+    WPARAM m_callBackCode;
+    std::function<void()> m_callBack;
 };
 
 std::string Hex(const uint8_t* bytes, size_t count);

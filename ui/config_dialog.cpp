@@ -50,8 +50,12 @@ static INT_PTR OnCommand(HWND dialog, int control)
     case IDC_POSITION:   settings->SetPosition(ReadBox(dialog, IDC_POSITION)); break;
     case IDC_GOTO:       motor->GotoSlot(settings->GetPosition()); break;
     case IDC_LINK_SAVE: {
-        uint16_t satellite = QueryCurrentSat(); // first: the host may run meanwhile
-        settings->LinkSlot(settings->GetPosition(), satellite);
+        // The host answers from its window procedure and may stop, restart
+        // or move the plug-in meanwhile: the link goes to the instance
+        // running afterwards, at its Position then.
+        uint16_t satellite = QueryCurrentSat();
+        if (MotorSettings* now = g_settings)
+            now->LinkSlot(now->GetPosition(), satellite);
         break;
     }
     default:
@@ -85,4 +89,8 @@ extern "C" void __cdecl On_Menu_Select(uint32_t command)
     HWND outer = s_openDialog; // a dialog opened from within an open one returns to it
     DialogBoxParamA(g_module, MAKEINTRESOURCEA(IDD_CONFIGURATION), g_hostWindow, ConfigDialogProc, 0);
     s_openDialog = outer;
+    // The inner dialog may have changed Position: the outer box shows it
+    // again, so that its next notification cannot set an old slot back.
+    if (outer != 0 && g_settings != 0)
+        ShowPositionInOpenDialog(g_settings->GetPosition());
 }

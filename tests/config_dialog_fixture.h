@@ -1,0 +1,26 @@
+// The frame of a dialog test: the plug-in loaded and started by the test,
+// its dialog opened through the menu command and driven by a script.
+#ifndef TARVIMOTOR_CONFIG_DIALOG_FIXTURE_H
+#define TARVIMOTOR_CONFIG_DIALOG_FIXTURE_H
+
+#include "dialog_script.h"
+#include "plugin_test.h"
+
+const uint32_t MENU_CONFIGURATION = 40700;
+enum {
+    ID_OK = 1, ID_DRIVE_EAST = 1000, ID_HALT, ID_DRIVE_WEST, ID_STEP_EAST, ID_STEPS, ID_STEP_WEST,
+    ID_AUTO_DRIVE, ID_STORE, ID_POSITION, ID_GOTO, ID_LINK_SAVE
+};
+
+class ConfigDialog : public PluginTest {
+protected:
+    std::string RunDialog(DialogScript& script) { return script.Run(plugin.MenuSelect, MENU_CONFIGURATION); }
+    DialogScript Script() { return DialogScript(host); }
+};
+
+inline void PressOk(HWND dialog)
+{
+    Click(dialog, ID_OK);
+}
+
+#endif
