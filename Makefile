@@ -1,19 +1,26 @@
 # The two commands of the README:
 #   make        set-up (installs what is missing), builds build/Tarvimotor.dll
 #               and the host simulator, then runs the demo session on it
-#   make test   set-up and build, then the whole test suite under Wine
+#   make test   set-up and both builds (GNU: build/, LLVM: build-llvm/), checks
+#               that a second build gives the same DLLs, then the whole test
+#               suite under Wine against each DLL
 # More:
-#   make build       set-up and build only
+#   make build       set-up and the GNU build only
+#   make llvm        set-up and the LLVM build of the DLL only
+#   make dist        the release archive build/dist/Tarvimotor-VERSION-win32.zip
 #   make bench       the benchmark
 #   make screenshot  a new picture of the dialog for the README
 BUILD := build
+LLVM_BUILD := build-llvm
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 SESSION := sh cmake/wine-session.sh
 # Where a display is there to watch, the demo waits a little before each
 # step in the dialog.
 DEMO_DELAY := $(if $(DISPLAY),400,0)
+# No "Entering directory" lines from the builds' own make runs.
+MAKEFLAGS += --no-print-directory
 
-.PHONY: all setup build demo test bench screenshot clean
+.PHONY: all setup build llvm demo test dist bench screenshot clean
 
 all: demo
 
@@ -26,13 +33,22 @@ build: setup
 	fi
 	cmake --build $(BUILD) -j $(JOBS)
 
+llvm: setup
+	@if [ ! -f $(LLVM_BUILD)/CMakeCache.txt ]; then \
+	    cmake -S . -B $(LLVM_BUILD) -DCMAKE_TOOLCHAIN_FILE=cmake/llvm-i686.cmake -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF; \
+	fi
+	cmake --build $(LLVM_BUILD) --target Tarvimotor -j $(JOBS)
+
 demo: build
 	$(SESSION) --use-display $(BUILD) \
 	    wine $(BUILD)/simhost.exe --fresh --delay $(DEMO_DELAY) tools/simhost/demo.txt
 
-test: build
-	$(SESSION) $(BUILD) \
-	    ctest --test-dir $(BUILD) --output-on-failure --no-tests=error -j $(JOBS)
+test: build llvm
+	sh cmake/check-reproducible.sh $(BUILD)/Tarvimotor.dll $(LLVM_BUILD)/Tarvimotor.dll
+	$(SESSION) $(BUILD) sh cmake/run-tests.sh $(BUILD) $(JOBS) $(LLVM_BUILD)/Tarvimotor.dll
+
+dist: build
+	cmake --build $(BUILD) --target dist
 
 bench: build
 	$(SESSION) $(BUILD) wine $(BUILD)/bench.exe
@@ -41,4 +57,4 @@ screenshot: build
 	sh tools/screenshot.sh $(BUILD) docs/dialog.png
 
 clean:
-	rm -rf $(BUILD)
+	rm -rf $(BUILD) $(LLVM_BUILD)

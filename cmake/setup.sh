@@ -12,6 +12,11 @@ command -v make >/dev/null 2>&1 || need make
 command -v i686-w64-mingw32-gcc-posix >/dev/null 2>&1 || need gcc-mingw-w64-i686-posix
 command -v i686-w64-mingw32-g++-posix >/dev/null 2>&1 || need g++-mingw-w64-i686-posix
 command -v i686-w64-mingw32-windres >/dev/null 2>&1 || need binutils-mingw-w64-i686
+# The second toolchain: clang compiles, llvm-windres the resources (it links
+# with GNU ld from the MinGW-w64 binutils above).
+command -v clang >/dev/null 2>&1 && command -v clang++ >/dev/null 2>&1 || need clang
+command -v llvm-windres >/dev/null 2>&1 || command -v llvm-windres-14 >/dev/null 2>&1 ||
+    command -v llvm-windres-15 >/dev/null 2>&1 || command -v llvm-windres-16 >/dev/null 2>&1 || need llvm
 [ -f /usr/src/googletest/CMakeLists.txt ] || need googletest
 command -v Xvfb >/dev/null 2>&1 || need xvfb
 command -v wine >/dev/null 2>&1 || need wine

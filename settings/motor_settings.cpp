@@ -1,8 +1,7 @@
 #include "motor_settings.h"
 
+#include <stdlib.h>
 #include <string.h>
-
-#include "decimal.h"
 
 static const char FILE_NAME[] = ".\\Tarvimotor.ini";
 static const char SECTION_PARAMETERS[] = "Parameters";
@@ -23,11 +22,13 @@ static void ReadText(const char* section, const char* key, const char* fallback,
     text[VALUE_BUFFER - 1] = '\0';
 }
 
+// Leading white space, one sign, decimal digits up to the first other
+// character; no digits gives 0. Nine characters cannot overflow.
 static int32_t ReadNumber(const char* section, const char* key, const char* fallback, const char* file)
 {
     char text[VALUE_BUFFER];
     ReadText(section, key, fallback, file, text);
-    return ParseDecimal(text);
+    return static_cast<int32_t>(strtol(text, 0, 10));
 }
 
 static void WriteNumber(const char* section, const char* key, const char* format, int value, const char* file)

@@ -113,6 +113,6 @@ INSTANTIATE_TEST_SUITE_P(Positions, StoredPosition,
                          testing::Values(std::make_pair("0", true), std::make_pair("60", true),
                                          std::make_pair("200", true), std::make_pair("5", false),
                                          std::make_pair("261", false)),
-                         [](const testing::TestParamInfo<std::pair<const char*, bool>>& info) {
-                             return std::string("Position") + info.param.first;
+                         [](const testing::TestParamInfo<std::pair<const char*, bool>>& param) {
+                             return std::string("Position") + param.param.first;
                          });

@@ -50,17 +50,6 @@ private:
     size_t m_size;
 };
 
-std::string ClassName(const std::string& field)
-{
-    if (field == "#128") return "Button";
-    if (field == "#129") return "Edit";
-    if (field == "#130") return "Static";
-    if (field == "#131") return "ListBox";
-    if (field == "#132") return "ScrollBar";
-    if (field == "#133") return "ComboBox";
-    return field;
-}
-
 } // namespace
 
 DialogTemplate DecodeDialogTemplate(const uint8_t* bytes, size_t size)
@@ -91,7 +80,7 @@ DialogTemplate DecodeDialogTemplate(const uint8_t* bytes, size_t size)
         item.cx = c.S16();
         item.cy = c.S16();
         item.id = c.S16();
-        item.windowClass = ClassName(c.NameOrOrdinal());
+        item.windowClass = c.NameOrOrdinal();
         item.text = c.NameOrOrdinal();
         item.creationDataSize = c.U16();
         c.Skip(item.creationDataSize);

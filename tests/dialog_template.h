@@ -12,7 +12,7 @@ struct DialogItem {
     uint32_t exStyle = 0;
     int16_t x = 0, y = 0, cx = 0, cy = 0;
     int16_t id = 0;
-    std::string windowClass; // a predefined class ordinal is given by its name
+    std::string windowClass; // an ordinal as "#128", a name as its text
     std::string text;
     uint16_t creationDataSize = 0;
 };

@@ -75,7 +75,7 @@ TEST_P(MalformedSettings, TakesThePlatformsValuesAndKeepsTheRest)
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, MalformedSettings, testing::ValuesIn(CASES),
-                         [](const testing::TestParamInfo<MalformedCase>& info) { return std::string(info.param.title); });
+                         [](const testing::TestParamInfo<MalformedCase>& param) { return std::string(param.param.title); });
 
 // Where the platform itself refuses to write a read-only file (Windows, as
 // a user), the file stays as it was whatever the plug-in does, and the test

@@ -54,4 +54,4 @@ TEST_P(MotorCommand, ReachesTheHostAsOneRequest)
 }
 
 INSTANTIATE_TEST_SUITE_P(Commands, MotorCommand, testing::ValuesIn(CASES),
-                         [](const testing::TestParamInfo<CommandCase>& info) { return std::string(info.param.title); });
+                         [](const testing::TestParamInfo<CommandCase>& param) { return std::string(param.param.title); });

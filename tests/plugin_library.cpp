@@ -1,12 +1,20 @@
 #include "plugin_library.h"
 
-std::string PluginPath()
+std::string ProgramDir()
 {
     char path[MAX_PATH];
     DWORD length = GetModuleFileNameA(0, path, MAX_PATH);
     std::string dir(path, length);
-    size_t slash = dir.find_last_of("\\/");
-    return dir.substr(0, slash + 1) + "Tarvimotor.dll";
+    return dir.substr(0, dir.find_last_of("\\/") + 1);
+}
+
+std::string PluginPath()
+{
+    char path[MAX_PATH];
+    DWORD length = GetEnvironmentVariableA("TARVIMOTOR_DLL", path, MAX_PATH);
+    if (length > 0 && length < MAX_PATH)
+        return std::string(path, length);
+    return ProgramDir() + "Tarvimotor.dll";
 }
 
 template <typename T>

@@ -16,7 +16,10 @@ typedef uint32_t (__cdecl* OnSendDllIdNameFn)(char*);
 typedef void (__cdecl* OnMenuSelectFn)(uint32_t);
 typedef uint8_t (__cdecl* OnChannelChangeFn)(Record804);
 
-// The DLL next to the running test program.
+// The folder of the running test program, with a closing backslash.
+std::string ProgramDir();
+// The DLL under test: the one that TARVIMOTOR_DLL names (a Windows path),
+// else Tarvimotor.dll next to the running test program.
 std::string PluginPath();
 
 class PluginLibrary {

@@ -54,29 +54,34 @@ struct ExpectedItem {
     uint32_t style;
 };
 
+// The predefined classes by their ordinals, as the dialog manager knows
+// them; the same class given by its name would be a different template.
+const char BUTTON_CLASS[] = "#128";
+const char EDIT_CLASS[] = "#129";
+
 const uint32_t CHILD = WS_CHILD | WS_VISIBLE;
 const uint32_t BUTTON = CHILD | BS_PUSHBUTTON | BS_FLAT | WS_TABSTOP;
 const uint32_t GROUP = CHILD | BS_GROUPBOX;
 const uint32_t EDIT = CHILD | ES_NUMBER | ES_CENTER | ES_AUTOHSCROLL | WS_TABSTOP;
 
 const ExpectedItem ITEMS[] = {
-    { 1, "Button", "OK", 190, 105, 60, 15, BUTTON },
-    { -1, "Button", "Drive", 5, 5, 120, 35, GROUP },
-    { 1000, "Button", "East", 11, 15, 35, 20, BUTTON },
-    { 1001, "Button", "Stop", 51, 15, 30, 20, BUTTON },
-    { 1002, "Button", "West", 86, 15, 35, 20, BUTTON },
-    { -1, "Button", "Drive - Steps", 5, 45, 120, 35, GROUP },
-    { 1003, "Button", "East", 11, 55, 34, 20, BUTTON },
-    { 1004, "Edit", "", 55, 60, 20, 10, EDIT },
-    { 1005, "Button", "West", 85, 55, 36, 20, BUTTON },
-    { -1, "Button", "Auto Drive", 5, 85, 120, 35, GROUP },
-    { 1006, "Button", "Auto Drive", 10, 100, 50, 8, CHILD | BS_AUTOCHECKBOX | BS_FLAT | WS_TABSTOP },
-    { -1, "Button", "Position", 130, 5, 120, 35, GROUP },
-    { 1007, "Button", "Store", 135, 15, 34, 20, BUTTON },
-    { 1008, "Edit", "", 180, 20, 20, 10, EDIT },
-    { 1009, "Button", "Goto", 210, 15, 36, 20, BUTTON },
-    { -1, "Button", "Sat - Position - Link", 130, 45, 120, 35, GROUP },
-    { 1010, "Button", "Save", 135, 55, 110, 20, BUTTON },
+    { 1, BUTTON_CLASS, "OK", 190, 105, 60, 15, BUTTON },
+    { -1, BUTTON_CLASS, "Drive", 5, 5, 120, 35, GROUP },
+    { 1000, BUTTON_CLASS, "East", 11, 15, 35, 20, BUTTON },
+    { 1001, BUTTON_CLASS, "Stop", 51, 15, 30, 20, BUTTON },
+    { 1002, BUTTON_CLASS, "West", 86, 15, 35, 20, BUTTON },
+    { -1, BUTTON_CLASS, "Drive - Steps", 5, 45, 120, 35, GROUP },
+    { 1003, BUTTON_CLASS, "East", 11, 55, 34, 20, BUTTON },
+    { 1004, EDIT_CLASS, "", 55, 60, 20, 10, EDIT },
+    { 1005, BUTTON_CLASS, "West", 85, 55, 36, 20, BUTTON },
+    { -1, BUTTON_CLASS, "Auto Drive", 5, 85, 120, 35, GROUP },
+    { 1006, BUTTON_CLASS, "Auto Drive", 10, 100, 50, 8, CHILD | BS_AUTOCHECKBOX | BS_FLAT | WS_TABSTOP },
+    { -1, BUTTON_CLASS, "Position", 130, 5, 120, 35, GROUP },
+    { 1007, BUTTON_CLASS, "Store", 135, 15, 34, 20, BUTTON },
+    { 1008, EDIT_CLASS, "", 180, 20, 20, 10, EDIT },
+    { 1009, BUTTON_CLASS, "Goto", 210, 15, 36, 20, BUTTON },
+    { -1, BUTTON_CLASS, "Sat - Position - Link", 130, 45, 120, 35, GROUP },
+    { 1010, BUTTON_CLASS, "Save", 135, 55, 110, 20, BUTTON },
 };
 
 } // namespace

@@ -59,7 +59,7 @@ TEST_P(SettingsFile, ReadsAndWritesBack)
 }
 
 INSTANTIATE_TEST_SUITE_P(Values, SettingsFile, testing::ValuesIn(CASES),
-                         [](const testing::TestParamInfo<SettingsCase>& info) { return std::string(info.param.title); });
+                         [](const testing::TestParamInfo<SettingsCase>& param) { return std::string(param.param.title); });
 
 TEST_F(PluginTest, NoFileCreatesOneWithAllParametersAndFiftyNineSlots)
 {

@@ -65,4 +65,4 @@ TEST_P(Decoder, SaysWhatTheMessageMeansAndWhatIsWrong)
 }
 
 INSTANTIATE_TEST_SUITE_P(Messages, Decoder, testing::ValuesIn(CASES),
-                         [](const testing::TestParamInfo<DecodeCase>& info) { return std::string(info.param.title); });
+                         [](const testing::TestParamInfo<DecodeCase>& param) { return std::string(param.param.title); });

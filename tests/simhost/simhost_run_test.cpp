@@ -12,12 +12,6 @@
 
 namespace {
 
-std::string BuildDir()
-{
-    std::string dll = PluginPath();
-    return dll.substr(0, dll.find_last_of("\\/") + 1);
-}
-
 struct ProgramRun {
     DWORD status = 0xFFFFFFFF;
     std::string out, err;
@@ -29,7 +23,8 @@ HANDLE Inheritable(const std::string& path)
     return CreateFileA(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &sa, CREATE_ALWAYS, 0, nullptr);
 }
 
-// Runs simhost.exe with the arguments; its output goes to files of the
+// Runs simhost.exe on the DLL under test (a --plugin in the arguments comes
+// later and wins) with the arguments; its output goes to files of the
 // scratch directory.
 ProgramRun RunSimhost(const ScratchDir& dir, const std::string& arguments)
 {
@@ -43,7 +38,7 @@ ProgramRun RunSimhost(const ScratchDir& dir, const std::string& arguments)
     si.hStdOutput = Inheritable(outPath);
     si.hStdError = Inheritable(errPath);
     PROCESS_INFORMATION pi;
-    std::string command = "\"" + BuildDir() + "simhost.exe\" " + arguments;
+    std::string command = "\"" + ProgramDir() + "simhost.exe\" --plugin \"" + PluginPath() + "\" " + arguments;
     std::vector<char> line(command.begin(), command.end());
     line.push_back('\0');
     BOOL started = CreateProcessA(nullptr, line.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &si, &pi);
@@ -119,7 +114,7 @@ TEST_P(SimhostBadLine, StopsWithFileLineAndWhatWasExpected)
 }
 
 INSTANTIATE_TEST_SUITE_P(Scripts, SimhostBadLine, testing::ValuesIn(BAD_LINES),
-                         [](const testing::TestParamInfo<BadLine>& info) { return std::string(info.param.title); });
+                         [](const testing::TestParamInfo<BadLine>& param) { return std::string(param.param.title); });
 
 TEST_F(Simhost, BadLineRunsNothingOfItselfAndNothingAfterIt)
 {
@@ -130,14 +125,14 @@ TEST_F(Simhost, BadLineRunsNothingOfItselfAndNothingAfterIt)
 
 TEST_F(Simhost, MissingEntryPointIsNamed)
 {
-    ProgramRun run = RunSimhost(dir, "--plugin \"" + BuildDir() + "broken_plugin.dll\" -");
+    ProgramRun run = RunSimhost(dir, "--plugin \"" + ProgramDir() + "broken_plugin.dll\" -");
     EXPECT_EQ(1u, run.status);
     EXPECT_NE(std::string::npos, run.err.find("lacks the entry point On_Channel_Change")) << run.err;
 }
 
 TEST_F(Simhost, DemoTurnsTheDishOnlyWhenTheSatelliteChanges)
 {
-    ProgramRun run = RunSimhost(dir, "--fresh --workdir \"" + dir.File("work") + "\" \"" + BuildDir() + "simhost-demo.txt\"");
+    ProgramRun run = RunSimhost(dir, "--fresh --workdir \"" + dir.File("work") + "\" \"" + ProgramDir() + "simhost-demo.txt\"");
     ASSERT_EQ(0u, run.status) << run.err;
     EXPECT_EQ("", run.err);
     EXPECT_NE(std::string::npos, run.out.find("working directory: " + dir.File("work")));

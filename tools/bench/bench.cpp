@@ -103,10 +103,18 @@ int main(int argc, char** argv)
     const int traceLength = smoke ? 500 : 10000;
     const int rounds = smoke ? 1 : 25;
 
-    char exe[MAX_PATH];
-    GetModuleFileNameA(nullptr, exe, MAX_PATH);
-    std::string dll = exe;
-    dll = dll.substr(0, dll.find_last_of("\\/") + 1) + "Tarvimotor.dll";
+    // The DLL next to bench.exe, or the one TARVIMOTOR_DLL names (as for
+    // the tests).
+    char path[MAX_PATH];
+    DWORD named = GetEnvironmentVariableA("TARVIMOTOR_DLL", path, MAX_PATH);
+    std::string dll;
+    if (named > 0 && named < MAX_PATH) {
+        dll = path;
+    } else {
+        GetModuleFileNameA(nullptr, path, MAX_PATH);
+        dll = path;
+        dll = dll.substr(0, dll.find_last_of("\\/") + 1) + "Tarvimotor.dll";
+    }
 
     char temp[MAX_PATH];
     GetTempPathA(MAX_PATH, temp);

@@ -25,7 +25,8 @@ const char USAGE[] =
     "  --delay MS        real pause before each step in the dialog, to watch it\n"
     "  --set NAME=VALUE  a constant of the positioner model: speed (deg/s), step (deg),\n"
     "                    west-stop, east-stop (deg), site (deg east), start (deg)\n"
-    "  --list            print the channel list and stop\n";
+    "  --list            print the channel list and stop\n"
+    "  --version         print the version and stop\n";
 
 std::string ExeDir()
 {
@@ -112,6 +113,9 @@ int main(int argc, char** argv)
                 fprintf(stderr, "simhost: --set: %s\n", error.c_str());
                 return 2;
             }
+        } else if (arg == "--version") {
+            printf("simhost %s, the host simulator of Tarvimotor\n", TARVIMOTOR_VERSION);
+            return 0;
         } else if (arg == "--help" || arg == "-h") {
             fputs(USAGE, stdout);
             return 0;
