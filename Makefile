@@ -40,8 +40,7 @@ llvm: setup
 	cmake --build $(LLVM_BUILD) --target Tarvimotor -j $(JOBS)
 
 demo: build
-	$(SESSION) --use-display $(BUILD) \
-	    wine $(BUILD)/simhost.exe --fresh --delay $(DEMO_DELAY) tools/simhost/demo.txt
+	@$(SESSION) --use-display $(BUILD) sh tools/simhost/demo.sh $(BUILD) $(DEMO_DELAY)
 
 test: build llvm
 	sh cmake/check-reproducible.sh $(BUILD)/Tarvimotor.dll $(LLVM_BUILD)/Tarvimotor.dll

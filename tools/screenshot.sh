@@ -10,6 +10,7 @@ here=$(cd "$(dirname "$0")/.." && pwd)
 # ImageMagick (import, convert) and xwininfo, from Debian's packages.
 if ! command -v import >/dev/null 2>&1 || ! command -v xwininfo >/dev/null 2>&1; then
     if [ "$(id -u)" = 0 ] && command -v apt-get >/dev/null 2>&1; then
+        echo "The screenshot needs ImageMagick and xwininfo: installing imagemagick and x11-utils"
         apt-get update && DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends imagemagick x11-utils
     else
         echo "Install them as root with: apt-get install imagemagick x11-utils" >&2
@@ -33,7 +34,8 @@ tick Auto Drive
 pause 6
 close
 SCRIPT
-wine "$build/simhost.exe" --fresh "$script" >/dev/null &
+# A working directory of its own: the user's sessions keep their links.
+wine "$build/simhost.exe" --workdir "$build/screenshot" --fresh "$script" >/dev/null &
 sim=$!
 # Waits for the dialog to be on the screen.
 tries=0

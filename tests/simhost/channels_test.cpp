@@ -28,6 +28,19 @@ TEST(ChannelList, BadLinesAreNamedWithFileAndLine)
     EXPECT_EQ("my.txt: no channels in the list", ParseChannels("# nothing\n", "my.txt", channels));
 }
 
+TEST(ChannelList, ByteOrderMarkIsSkippedBinaryLineIsNamedAnd9999IsWarned)
+{
+    std::vector<Channel> channels;
+    EXPECT_EQ("", ParseChannels("\xEF\xBB\xBFNews = 192\n", "my.txt", channels));
+    EXPECT_EQ("News", channels.at(0).name);
+    std::string binary = std::string("A = 1\n\x7F" "ELF\x01\x01\x01\n", 12);
+    EXPECT_EQ("my.txt:2: this line is not text (is the file a channel list?)", ParseChannels(binary, "my.txt", channels));
+    std::vector<std::string> warnings;
+    EXPECT_EQ("", ParseChannels("Odd = 9999\nFine = 130\n", "my.txt", channels, &warnings));
+    ASSERT_EQ(1u, warnings.size());
+    EXPECT_EQ(0u, warnings[0].find("my.txt:1: satellite value 9999 marks a slot with no satellite")) << warnings[0];
+}
+
 TEST(ChannelList, DefaultListSpansSixSatellites)
 {
     std::vector<Channel> channels = DefaultChannels();

@@ -118,12 +118,40 @@ TEST_F(VirtualPositioner, ANewCommandCutsAMoveShort)
     EXPECT_EQ("interrupted by the next command", moves[0].outcome);
 }
 
-TEST(PositionerSettingsByName, AreSetOrRefusedWithAReason)
+TEST(PositionerSettingsByName, AreSetOrRefusedWithWhatIsAllowed)
 {
     PositionerSettings s;
     EXPECT_EQ("", s.Set("speed", "2.5"));
     EXPECT_DOUBLE_EQ(2.5, s.speed);
-    EXPECT_EQ("speed must be above 0", s.Set("speed", "0"));
-    EXPECT_EQ("\"fast\" is not a number", s.Set("speed", "fast"));
+    const char* refused[][2] = {
+        { "speed", "0" }, { "speed", "fast" }, { "speed", "inf" }, { "speed", "nan" }, { "speed", "1e-9" },
+        { "site", "200" }, { "start", "100" }, { "step", "" }, { "west-stop", "5" }, { "east-stop", "-5" },
+    };
+    for (const auto& r : refused) {
+        std::string error = s.Set(r[0], r[1]);
+        EXPECT_EQ(0u, error.find(std::string(r[0]) + " must be a number from ")) << r[0] << "=" << r[1] << ": " << error;
+        EXPECT_NE(std::string::npos, error.find(std::string("not \"") + r[1] + "\"")) << error;
+    }
+    EXPECT_DOUBLE_EQ(2.5, s.speed) << "a refused value was taken";
     EXPECT_NE(std::string::npos, s.Set("colour", "1").find("unknown setting \"colour\""));
+
+    EXPECT_EQ("", s.Set("east-stop", "20"));
+    EXPECT_EQ("", s.Set("start", "30"));
+    EXPECT_EQ(0u, s.Check().find("start must lie between the end stops")) << "start beyond an end stop is not clamped";
+}
+
+TEST(SatelliteNames, EastUpTo180ThenWestThenRaw)
+{
+    const std::pair<int, const char*> names[] = {
+        { 0, "0.0E" },       { 192, "19.2E" },     { 1800, "180.0E" },
+        { 1801, "179.9W" },  { 3300, "30.0W" },    { 3599, "0.1W" },
+        { -300, "30.0W" },   { 3600, "raw value 3600 (no orbital position)" },
+        { 9999, "raw value 9999 (no orbital position)" },
+    };
+    for (const auto& n : names)
+        EXPECT_EQ(n.second, SatelliteName(n.first)) << n.first;
+    PositionerSettings s;
+    EXPECT_EQ("30.0W", SatelliteName(static_cast<int>(OrbitAt(s, -40.0)))) << "the dish and the channel say it alike";
+    s.siteLongitude = 170;
+    EXPECT_EQ("170.0W", SatelliteName(static_cast<int>(OrbitAt(s, 20.0))));
 }

@@ -23,25 +23,34 @@ HANDLE Inheritable(const std::string& path)
     return CreateFileA(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &sa, CREATE_ALWAYS, 0, nullptr);
 }
 
+struct RunOptions {
+    const char* input = nullptr; // standard input, else an empty one
+    std::string startIn;         // the folder it starts in, else the scratch directory
+};
+
 // Runs simhost.exe on the DLL under test (a --plugin in the arguments comes
 // later and wins) with the arguments; its output goes to files of the
 // scratch directory.
-ProgramRun RunSimhost(const ScratchDir& dir, const std::string& arguments)
+ProgramRun RunSimhost(const ScratchDir& dir, const std::string& arguments, const RunOptions& options = RunOptions())
 {
     ProgramRun run;
-    std::string outPath = dir.File("out.txt"), errPath = dir.File("err.txt");
+    std::string outPath = dir.File("out.txt"), errPath = dir.File("err.txt"), inPath = dir.File("in.txt");
+    WriteBytes(inPath, options.input ? options.input : "");
+    SECURITY_ATTRIBUTES sa = { sizeof sa, nullptr, TRUE };
     STARTUPINFOA si;
     ZeroMemory(&si, sizeof si);
     si.cb = sizeof si;
     si.dwFlags = STARTF_USESTDHANDLES;
-    si.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
+    si.hStdInput = CreateFileA(inPath.c_str(), GENERIC_READ, FILE_SHARE_READ, &sa, OPEN_EXISTING, 0, nullptr);
     si.hStdOutput = Inheritable(outPath);
     si.hStdError = Inheritable(errPath);
     PROCESS_INFORMATION pi;
     std::string command = "\"" + ProgramDir() + "simhost.exe\" --plugin \"" + PluginPath() + "\" " + arguments;
     std::vector<char> line(command.begin(), command.end());
     line.push_back('\0');
-    BOOL started = CreateProcessA(nullptr, line.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &si, &pi);
+    std::string startIn = options.startIn.empty() ? dir.Path() : options.startIn;
+    BOOL started = CreateProcessA(nullptr, line.data(), nullptr, nullptr, TRUE, 0, nullptr, startIn.c_str(), &si, &pi);
+    CloseHandle(si.hStdInput);
     CloseHandle(si.hStdOutput);
     CloseHandle(si.hStdError);
     if (!started) {
@@ -143,4 +152,139 @@ TEST_F(Simhost, DemoTurnsTheDishOnlyWhenTheSatelliteChanges)
     EXPECT_NE(std::string::npos, run.out.find("slot 1 linked to 19.2E (0192)"));
     EXPECT_NE(std::string::npos, run.out.find("slot 2 linked to 13.0E (0130)"));
     EXPECT_EQ(0u, Count(run.out, "! ")) << "a message was malformed";
+}
+
+TEST_F(Simhost, PathsAreTakenFromTheFolderItWasStartedIn)
+{
+    std::string dll = PluginPath();
+    RunOptions options;
+    options.startIn = dll.substr(0, dll.find_last_of("\\/"));
+    WriteBytes(dir.File("script.txt"), "zap Alpha One\n");
+    ProgramRun run = RunSimhost(dir, "--plugin Tarvimotor.dll --workdir \"" + dir.File("work") + "\" \"" + dir.File("script.txt") + "\"", options);
+    EXPECT_EQ(0u, run.status) << run.err;
+    EXPECT_NE(std::string::npos, run.out.find("plug-in \"Tarvimotor\" from " + dll)) << run.out;
+
+    options.startIn = dir.Path();
+    run = RunSimhost(dir, "--workdir work script.txt", options);
+    EXPECT_EQ(0u, run.status) << run.err;
+    EXPECT_TRUE(FileExists(dir.File("work\\Tarvimotor.ini"))) << "the working directory was not taken from the start folder";
+}
+
+namespace {
+
+struct Unloadable {
+    const char* title;
+    const char* file;     // made in the scratch directory; null: none
+    const char* contents; // null: a folder
+    const char* reason;
+};
+
+std::ostream& operator<<(std::ostream& out, const Unloadable& c) { return out << c.title; }
+
+const Unloadable UNLOADABLE[] = {
+    { "Missing", nullptr, nullptr, "there is no plug-in file " },
+    { "Folder", "plugins", nullptr, " is a folder, not a plug-in DLL" },
+    { "TextFile", "notes.dll", "not a program\n", " is not a 32-bit Windows DLL" },
+    { "RandomBytes", "noise.dll", "MZ\x90\x01\x02\x03\x04\x05\x06\x07", " is not a 32-bit Windows DLL" },
+};
+
+class SimhostUnloadable : public Simhost, public testing::WithParamInterface<Unloadable> {};
+
+} // namespace
+
+TEST_P(SimhostUnloadable, NamesTheReasonInWordsAndFails)
+{
+    const Unloadable& c = GetParam();
+    std::string path = dir.File(c.file ? c.file : "nothing-here.dll");
+    if (c.file != nullptr && c.contents == nullptr)
+        CreateDirectoryA(path.c_str(), nullptr);
+    else if (c.file != nullptr)
+        WriteBytes(path, c.contents);
+    ProgramRun run = RunSimhost(dir, "--plugin \"" + path + "\" -");
+    EXPECT_EQ(1u, run.status);
+    EXPECT_NE(std::string::npos, run.err.find(c.reason)) << run.err;
+    EXPECT_NE(std::string::npos, run.err.find(path)) << run.err;
+    EXPECT_EQ(std::string::npos, run.err.find("error 1")) << "a Windows error number without --verbose: " << run.err;
+}
+
+INSTANTIATE_TEST_SUITE_P(Plugins, SimhostUnloadable, testing::ValuesIn(UNLOADABLE),
+                         [](const testing::TestParamInfo<Unloadable>& param) { return std::string(param.param.title); });
+
+namespace {
+
+struct BadOption {
+    const char* title;
+    const char* arguments;
+    const char* error;
+};
+
+std::ostream& operator<<(std::ostream& out, const BadOption& c) { return out << c.title; }
+
+const BadOption BAD_OPTIONS[] = {
+    { "NegativeDelay", "--delay -5 -", "--delay must be a whole number of milliseconds from 0 to 60000, not \"-5\"" },
+    { "WordDelay", "--delay abc -", "not \"abc\"" },
+    { "InfiniteSpeed", "--set speed=inf -", "speed must be a number from 0.01 to 100" },
+    { "TinySpeed", "--set speed=1e-9 -", "speed must be a number from 0.01 to 100" },
+    { "SiteBeyond180", "--set site=200 -", "site must be a number from -180 to 180" },
+    { "StartBeyondTheEndStop", "--set start=70 -", "start must lie between the end stops" },
+    { "TwoScripts", "one.txt two.txt", "one script at a time" },
+};
+
+class SimhostBadOption : public Simhost, public testing::WithParamInterface<BadOption> {};
+
+} // namespace
+
+TEST_P(SimhostBadOption, IsRefusedWithWhatIsAllowed)
+{
+    ProgramRun run = RunSimhost(dir, GetParam().arguments);
+    EXPECT_EQ(2u, run.status);
+    EXPECT_NE(std::string::npos, run.err.find(GetParam().error)) << run.err;
+    EXPECT_EQ(std::string::npos, run.out.find("On_Start")) << "the session started anyway";
+}
+
+INSTANTIATE_TEST_SUITE_P(Options, SimhostBadOption, testing::ValuesIn(BAD_OPTIONS),
+                         [](const testing::TestParamInfo<BadOption>& param) { return std::string(param.param.title); });
+
+TEST_F(Simhost, PositionerKeepsItsSlotsForTheNextSession)
+{
+    ProgramRun first = RunScript("open\npress Drive / East\nwait 2\npress Drive / Stop\ntype Position 4\npress Store\nclose\n");
+    ASSERT_EQ(0u, first.status) << first.err;
+    ProgramRun second = RunScript("open\ntype Position 4\npress Goto\nclose\n");
+    ASSERT_EQ(0u, second.status) << second.err;
+    EXPECT_NE(std::string::npos, second.out.find("reached slot 4")) << second.out;
+    EXPECT_EQ(std::string::npos, second.out.find("is empty")) << second.out;
+
+    ProgramRun fresh = RunSimhost(dir, "--fresh --workdir \"" + dir.File("work") + "\" \"" + dir.File("script.txt") + "\"");
+    EXPECT_NE(std::string::npos, fresh.out.find("slot 4 is empty")) << "--fresh kept the stored slots";
+}
+
+TEST_F(Simhost, EndOfStandardInputEndsTheSessionWithOnExitAfterABadLine)
+{
+    RunOptions options;
+    options.input = "zap Alpha One\njump\nzap Bravo News\n";
+    ProgramRun run = RunSimhost(dir, "--workdir work -", options);
+    EXPECT_EQ(2u, run.status) << "typed-in lines that failed are not reported in the status";
+    EXPECT_NE(std::string::npos, run.err.find("<stdin>:2: unknown command \"jump\"")) << run.err;
+    EXPECT_EQ(2u, Count(run.out, "channel \"")) << "the line after the bad one did not run: " << run.out;
+    EXPECT_NE(std::string::npos, run.out.find("On_Exit")) << run.out;
+    EXPECT_NE(std::string::npos, run.out.find("session: 2 channel changes")) << run.out;
+}
+
+TEST_F(Simhost, ScriptWithAByteOrderMarkRunsAndABinaryLineIsNamedNotShown)
+{
+    ProgramRun run = RunScript("\xEF\xBB\xBFzap Alpha One\n");
+    EXPECT_EQ(0u, run.status) << run.err;
+    run = RunScript(std::string("zap Alpha One\n\x7F" "ELF\x01\x02\x03\n", 22));
+    EXPECT_EQ(2u, run.status);
+    EXPECT_NE(std::string::npos, run.err.find("script.txt:2: this line is not text")) << run.err;
+    EXPECT_EQ(std::string::npos, run.err.find("ELF")) << "the binary line was echoed";
+}
+
+TEST_F(Simhost, SessionEndsWithWhereTheDishPointsAndASummary)
+{
+    ProgramRun run = RunScript("open\npress Drive / East\nclose\nwait 100\n");
+    ASSERT_EQ(0u, run.status) << run.err;
+    EXPECT_NE(std::string::npos, run.out.find("the dish points at +60.0 deg")) << run.out;
+    EXPECT_NE(std::string::npos, run.out.find("session: 0 channel changes, 1 DiSEqC message (1 Drive east), 1 move of the dish, 100.0 s"))
+        << run.out;
 }

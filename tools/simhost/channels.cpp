@@ -40,18 +40,29 @@ bool SameText(const std::string& a, const std::string& b)
     return true;
 }
 
-std::string ParseChannels(const std::string& text, const std::string& file, std::vector<Channel>& channels)
+bool IsTextLine(const std::string& line)
+{
+    for (unsigned char c : line)
+        if ((c < 0x20 && c != '\t' && c != '\r') || c == 0x7F)
+            return false;
+    return true;
+}
+
+std::string ParseChannels(const std::string& text, const std::string& file, std::vector<Channel>& channels,
+                          std::vector<std::string>* warnings)
 {
     channels.clear();
-    size_t start = 0;
+    size_t start = text.compare(0, 3, "\xEF\xBB\xBF") == 0 ? 3 : 0;
     for (int number = 1; start <= text.size(); ++number) {
         size_t end = text.find('\n', start);
         std::string line = text.substr(start, end == std::string::npos ? std::string::npos : end - start);
         start = end == std::string::npos ? text.size() + 1 : end + 1;
+        std::string where = file + ":" + std::to_string(number) + ": ";
+        if (!IsTextLine(line))
+            return where + "this line is not text (is the file a channel list?)";
         line = WithoutComment(line);
         if (line.empty())
             continue;
-        std::string where = file + ":" + std::to_string(number) + ": ";
         size_t equals = line.rfind('=');
         if (equals == std::string::npos)
             return where + "expected \"NAME = SATELLITE\", got \"" + line + "\"";
@@ -65,6 +76,9 @@ std::string ParseChannels(const std::string& text, const std::string& file, std:
             return where + "expected a satellite value from 0 to 65535 after '=', got \"" + value + "\"";
         if (FindChannel(channels, name) != nullptr)
             return where + "channel \"" + name + "\" is listed twice";
+        if (satellite == 9999 && warnings != nullptr)
+            warnings->push_back(where + "satellite value 9999 marks a slot with no satellite in the plug-in: \"" + name +
+                                "\" will find the lowest slot that is not linked");
         channels.push_back(Channel{ name, static_cast<uint16_t>(satellite) });
     }
     if (channels.empty())

@@ -15,9 +15,13 @@ struct Channel {
 // A few channels on six satellites.
 std::vector<Channel> DefaultChannels();
 
-// Lines "NAME = SATELLITE", '#' starts a comment. Empty error on success,
-// else "FILE:LINE: what was expected".
-std::string ParseChannels(const std::string& text, const std::string& file, std::vector<Channel>& channels);
+// Lines "NAME = SATELLITE", '#' starts a comment; a byte-order mark at the
+// start is skipped. Empty error on success, else "FILE:LINE: what was
+// expected". Lines that are valid but likely meant otherwise (the satellite
+// value 9999, which the plug-in uses to mark a slot with no satellite) are
+// added to `warnings`.
+std::string ParseChannels(const std::string& text, const std::string& file, std::vector<Channel>& channels,
+                          std::vector<std::string>* warnings = nullptr);
 
 // Case-insensitive; null when there is no such channel.
 const Channel* FindChannel(const std::vector<Channel>& channels, const std::string& name);
@@ -26,5 +30,8 @@ std::string Trim(const std::string& text);
 // A line of a script or a channel list without its '#' comment and blanks.
 std::string WithoutComment(const std::string& line);
 bool SameText(const std::string& a, const std::string& b);
+// False for a line with a zero byte or control characters other than tab and
+// carriage return: a binary file, not a script or a channel list.
+bool IsTextLine(const std::string& line);
 
 #endif

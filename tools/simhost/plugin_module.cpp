@@ -8,11 +8,42 @@ static void Find(HMODULE module, const char* name, T& function, std::string& mis
         missing += std::string(missing.empty() ? "" : ", ") + name;
 }
 
-std::string PluginModule::Load(const std::string& path)
+std::string MenuLabel(const std::string& text)
 {
+    std::string label;
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '&' && i + 1 < text.size())
+            ++i; // "&&" stands for one '&'
+        label += text[i];
+    }
+    return label;
+}
+
+std::string PluginModule::Load(const std::string& path, std::string* detail)
+{
+    DWORD attributes = GetFileAttributesA(path.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES)
+        return "there is no plug-in file " + path;
+    if (attributes & FILE_ATTRIBUTE_DIRECTORY)
+        return path + " is a folder, not a plug-in DLL";
     module = LoadLibraryA(path.c_str());
-    if (module == nullptr)
-        return "cannot load " + path + " (error " + std::to_string(GetLastError()) + ")";
+    if (module == nullptr) {
+        DWORD error = GetLastError();
+        if (detail != nullptr)
+            *detail = "LoadLibrary failed with Windows error " + std::to_string(error);
+        switch (error) {
+        case ERROR_BAD_EXE_FORMAT:
+            return path + " is not a 32-bit Windows DLL";
+        case ERROR_MOD_NOT_FOUND:
+            return "a DLL that " + path + " needs is missing";
+        case ERROR_PROC_NOT_FOUND:
+            return "a DLL that " + path + " needs lacks a function it uses";
+        case ERROR_DLL_INIT_FAILED:
+            return path + " failed to start when it was loaded";
+        default:
+            return "cannot load " + path + " (Windows error " + std::to_string(error) + ")";
+        }
+    }
     std::string missing;
     Find(module, "On_Start", Start, missing);
     Find(module, "On_Exit", Exit, missing);

@@ -28,9 +28,14 @@ struct PluginModule {
     uint32_t menuCommand = 0;
     bool hasMenu = false;
 
-    // Empty on success, else what is wrong, naming a missing entry point.
-    std::string Load(const std::string& path);
+    // Empty on success, else what is wrong in words: no such file, a
+    // folder, not a 32-bit Windows DLL, a DLL it needs is missing, a missing
+    // entry point. `detail` gets the Windows error number.
+    std::string Load(const std::string& path, std::string* detail = nullptr);
     void Unload();
 };
+
+// A menu text as the user reads it: "&Configuration" is "Configuration".
+std::string MenuLabel(const std::string& text);
 
 #endif

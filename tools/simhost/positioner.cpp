@@ -22,20 +22,47 @@ const char* PositionerSettings::Names()
 
 std::string PositionerSettings::Set(const std::string& name, const std::string& value)
 {
-    char* end = nullptr;
-    double number = strtod(value.c_str(), &end);
-    if (value.empty() || *end != '\0')
-        return "\"" + value + "\" is not a number";
-    if (name == "speed" && number > 0) speed = number;
-    else if (name == "step" && number > 0) stepSize = number;
-    else if (name == "west-stop" && number <= 0) westStop = number;
-    else if (name == "east-stop" && number >= 0) eastStop = number;
-    else if (name == "site") siteLongitude = number;
-    else if (name == "start") startAngle = number;
-    else if (name == "speed" || name == "step") return name + " must be above 0";
-    else if (name == "west-stop") return "west-stop must be 0 or below";
-    else if (name == "east-stop") return "east-stop must be 0 or above";
-    else return "unknown setting \"" + name + "\" (expected one of: " + Names() + ")";
+    struct Range {
+        const char* name;
+        double* field;
+        double low, high;
+        const char* unit;
+    };
+    const Range ranges[] = {
+        { "speed", &speed, 0.01, 100, "degrees a second" },
+        { "step", &stepSize, 0.001, 10, "degrees" },
+        { "west-stop", &westStop, -90, 0, "degrees from the reference" },
+        { "east-stop", &eastStop, 0, 90, "degrees from the reference" },
+        { "site", &siteLongitude, -180, 180, "degrees east (west is below 0)" },
+        { "start", &startAngle, -90, 90, "degrees from the reference, between the end stops" },
+    };
+    for (const Range& range : ranges) {
+        if (name != range.name)
+            continue;
+        char* end = nullptr;
+        double number = strtod(value.c_str(), &end);
+        if (value.empty() || *end != '\0' || !isfinite(number) || number < range.low || number > range.high) {
+            char allowed[160];
+            snprintf(allowed, sizeof allowed, "%s must be a number from %g to %g (%s), not \"%s\"", range.name,
+                     range.low, range.high, range.unit, value.c_str());
+            return allowed;
+        }
+        *range.field = number;
+        if (name == "start")
+            startGiven = true;
+        return "";
+    }
+    return "unknown setting \"" + name + "\" (expected one of: " + Names() + ")";
+}
+
+std::string PositionerSettings::Check() const
+{
+    if (startAngle < westStop || startAngle > eastStop) {
+        char text[160];
+        snprintf(text, sizeof text, "start must lie between the end stops (%g and %+g degrees), not %g", westStop,
+                 eastStop, startAngle);
+        return text;
+    }
     return "";
 }
 
@@ -44,6 +71,12 @@ Positioner::Positioner(const PositionerSettings& settings)
 {
     m_angle = settings.startAngle < m_westStop ? m_westStop
             : settings.startAngle > m_eastStop ? m_eastStop : settings.startAngle;
+}
+
+void Positioner::Restore(double angle, const std::map<int, double>& slots)
+{
+    m_angle = angle < m_westStop ? m_westStop : angle > m_eastStop ? m_eastStop : angle;
+    m_slots = slots;
 }
 
 double Positioner::AngleAt(double time) const
@@ -172,14 +205,27 @@ std::string Positioner::Receive(const DecodedMessage& message, double time, std:
 
 std::string SatelliteName(int value)
 {
-    char text[32];
-    snprintf(text, sizeof text, "%d.%d%s", abs(value) / 10, abs(value) % 10, value < 0 ? "W" : "E");
+    // Tenths of a degree east; from 1801 to 3599 the same position counted
+    // west (3300 is 30.0W), as the orbit is a circle. Beyond, the raw value.
+    char text[48];
+    if (value >= 3600 || value <= -1800) {
+        snprintf(text, sizeof text, "raw value %d (no orbital position)", value);
+        return text;
+    }
+    int east = value > 1800 ? value - 3600 : value;
+    snprintf(text, sizeof text, "%d.%d%s", abs(east) / 10, abs(east) % 10, east < 0 ? "W" : "E");
     return text;
 }
 
 double OrbitAt(const PositionerSettings& settings, double angle)
 {
-    return (settings.siteLongitude + angle) * 10.0;
+    double orbit = (settings.siteLongitude + angle) * 10.0;
+    // Into -1799.x .. 1800: the dish at 170E turned 20 degrees east looks at 170W.
+    while (orbit > 1800.0)
+        orbit -= 3600.0;
+    while (orbit <= -1800.0)
+        orbit += 3600.0;
+    return orbit;
 }
 
 std::string Gauge(const PositionerSettings& settings, double angle, int width)

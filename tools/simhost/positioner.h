@@ -20,9 +20,12 @@ struct PositionerSettings {
     double eastStop = 60.0;
     double siteLongitude = 10.0; // where the dish stands, degrees east: the reference points there
     double startAngle = 0.0;     // where the dish points when the bench starts
+    bool startGiven = false;     // set on the command line: wins over a saved angle
 
-    // Empty on success, else why the setting was refused.
+    // Empty on success, else why the setting was refused and what is allowed.
     std::string Set(const std::string& name, const std::string& value);
+    // The settings together: empty when they fit each other.
+    std::string Check() const;
     static const char* Names();
 };
 
@@ -46,7 +49,11 @@ public:
     // positioner does, in words.
     std::string Receive(const DecodedMessage& message, double time, std::vector<Move>& finished);
 
+    // Stored slots and where the dish points, kept from an earlier session.
+    void Restore(double angle, const std::map<int, double>& slots);
+
     double Angle() const { return m_angle; }
+    double AngleNow(double time) const { return AngleAt(time); }
     bool Moving() const { return m_mode != Mode::Idle; }
     bool Continuous() const { return m_mode == Mode::Continuous; }
     double MoveEndTime() const; // when the current finite move ends
@@ -70,7 +77,8 @@ private:
     std::string m_outcome;   // what reaching the target means
 };
 
-// "19.2E" for a satellite value in tenths of a degree east.
+// "19.2E" for a satellite value in tenths of a degree east, "30.0W" for
+// 3300; a value beyond 3599 as the raw number.
 std::string SatelliteName(int value);
 // The orbital position the dish sees at an angle, in tenths of a degree east.
 double OrbitAt(const PositionerSettings& settings, double angle);

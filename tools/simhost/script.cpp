@@ -16,14 +16,7 @@ bool ParseSeconds(const std::string& text, double& seconds)
     return !text.empty() && *end == '\0' && seconds >= 0 && seconds <= 86400 && !isnan(seconds);
 }
 
-bool ReadLine(FILE* input, std::string& line)
-{
-    line.clear();
-    int c;
-    while ((c = fgetc(input)) != EOF && c != '\n')
-        line += static_cast<char>(c);
-    return c != EOF || !line.empty();
-}
+const char BYTE_ORDER_MARK[] = "\xEF\xBB\xBF";
 
 // Commands are matched without regard to case.
 std::string Lower(const std::string& text)
@@ -36,9 +29,12 @@ std::string Lower(const std::string& text)
 
 } // namespace
 
+volatile LONG g_interrupted = 0;
+HANDLE g_interruptEvent = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+
 Script::Script(FILE* input, const std::string& name, SimHost& host, PluginModule& plugin,
-               const std::vector<Channel>& channels, DWORD stepDelay)
-    : m_input(input), m_name(name), m_host(host), m_plugin(plugin), m_channels(channels), m_stepDelay(stepDelay)
+               const std::vector<Channel>& channels, const ScriptOptions& options)
+    : m_reader(input, options.keepGoing, g_interruptEvent), m_name(name), m_host(host), m_plugin(plugin), m_channels(channels), m_options(options)
 {
     m_host.SetDialogHook([this](UINT message) { OnHostMoment(message); });
 }
@@ -49,21 +45,59 @@ std::string Script::Run()
     do
         outcome = RunLine();
     while (outcome == Outcome::Next);
+    if (m_error.empty() && m_badLines > 0 && !m_options.interactive)
+        m_error = std::to_string(m_badLines) + (m_badLines == 1 ? " line was" : " lines were") + " not understood";
     return m_error;
 }
 
 Script::Outcome Script::Fail(const std::string& what)
 {
-    m_error = m_name + ":" + std::to_string(m_line) + ": " + what;
+    std::string error = m_name + ":" + std::to_string(m_line) + ": " + what;
+    if (m_options.keepGoing) {
+        // Said at once, and the session goes on with the next line.
+        fflush(stdout);
+        fprintf(stderr, "simhost: %s\n", error.c_str());
+        fflush(stderr);
+        ++m_badLines;
+        return Outcome::Next;
+    }
+    m_error = error;
     return Outcome::Failed;
+}
+
+bool Script::NextLine(std::string& line)
+{
+    if (g_interrupted)
+        return false;
+    if (m_options.interactive) {
+        fputs("simhost> ", stdout);
+        fflush(stdout);
+    }
+    if (!m_reader.Next(line) || g_interrupted)
+        return false;
+    ++m_line;
+    if (m_line == 1 && line.compare(0, 3, BYTE_ORDER_MARK) == 0)
+        line.erase(0, 3);
+    // Ctrl-D or Ctrl-Z (and Enter) at a console: the end of the input.
+    std::string typed = Trim(line);
+    return !(typed == "\x04" || typed == "\x1A");
 }
 
 Script::Outcome Script::RunLine()
 {
     std::string line;
-    if (!ReadLine(m_input, line))
+    if (!NextLine(line)) {
+        if (g_interrupted) {
+            if (m_options.interactive)
+                fputs("\n", stdout);
+            m_host.Say("interrupted: the session ends");
+        }
+        else if (m_options.interactive)
+            fputs("\n", stdout);
         return Outcome::End;
-    ++m_line;
+    }
+    if (!IsTextLine(line))
+        return Fail("this line is not text (is the file a script?)");
     line = WithoutComment(line);
     if (line.empty())
         return Outcome::Next;
@@ -190,7 +224,8 @@ Script::Outcome Script::Execute(const std::string& command, const std::string& r
 
 Script::Outcome Script::OpenDialog()
 {
-    m_host.Say("menu: " + m_plugin.menuText + " (command " + std::to_string(m_plugin.menuCommand) + ")");
+    m_host.Say("choose the plug-in's menu item \"" + MenuLabel(m_plugin.menuText) + "\"" +
+               (m_options.verbose ? " (menu EXTERN, command " + std::to_string(m_plugin.menuCommand) + ")" : ""));
     m_dialogRunning = true;
     m_dialogSeen = false;
     m_dialogOutcome = Outcome::Next;
@@ -225,8 +260,8 @@ void Script::OnHostMoment(UINT message)
     }
     if (m_dialog == nullptr || m_dialogOutcome != Outcome::Next)
         return;
-    if (m_stepDelay > 0)
-        m_host.Pump(m_stepDelay);
+    if (m_options.stepDelay > 0)
+        m_host.Pump(m_options.stepDelay);
     Outcome outcome = RunLine();
     HWND open = FindOwnedDialog(m_host.Window());
     if (outcome != Outcome::Next) {

@@ -21,13 +21,28 @@
 #include "plugin_module.h"
 #include "sim_host.h"
 
+#include "line_reader.h"
+
+// Set (from any thread) to end the session at the next line: Ctrl-C. The
+// event is set with it and ends a wait for a typed line.
+extern volatile LONG g_interrupted;
+extern HANDLE g_interruptEvent;
+
+struct ScriptOptions {
+    DWORD stepDelay = 0;      // real pause before each step in the dialog
+    bool interactive = false; // typed at a terminal: a prompt, bad lines skipped
+    bool keepGoing = false;   // a bad line is reported and the next one read
+    bool verbose = false;     // command numbers and such
+};
+
 class Script {
 public:
     Script(FILE* input, const std::string& name, SimHost& host, PluginModule& plugin,
-           const std::vector<Channel>& channels, DWORD stepDelay);
+           const std::vector<Channel>& channels, const ScriptOptions& options);
 
     // Runs every line. Empty when the session ended normally, else
-    // "FILE:LINE: what was expected".
+    // "FILE:LINE: what was expected" (with keepGoing: the number of bad
+    // lines, each reported on standard error as it came).
     std::string Run();
 
 private:
@@ -36,16 +51,18 @@ private:
     Outcome Execute(const std::string& command, const std::string& rest);
     Outcome OpenDialog();
     Outcome Fail(const std::string& what);
+    bool NextLine(std::string& line);
     HWND RequireDialog(const std::string& command);
     void OnHostMoment(UINT message);
 
-    FILE* m_input;
+    LineReader m_reader;
     std::string m_name;
     SimHost& m_host;
     PluginModule& m_plugin;
     const std::vector<Channel>& m_channels;
-    DWORD m_stepDelay;
+    ScriptOptions m_options;
     int m_line = 0;
+    int m_badLines = 0;
     std::string m_error;
 
     HWND m_dialog = nullptr;      // the open dialog

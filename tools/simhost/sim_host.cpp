@@ -18,6 +18,25 @@ std::string Fixed(double value, const char* format = "%.1f")
     return text;
 }
 
+// The kind of a message, for the session's summary.
+std::string Kind(const DecodedMessage& message)
+{
+    switch (message.op) {
+    case PositionerOp::Halt: return "Halt";
+    case PositionerOp::DriveEast: return "Drive east";
+    case PositionerOp::DriveWest: return "Drive west";
+    case PositionerOp::Store: return "Store";
+    case PositionerOp::Goto: return "Goto";
+    case PositionerOp::None: return "not for the positioner";
+    default: return "limits and angles";
+    }
+}
+
+std::string Plural(int count, const char* one, const char* many)
+{
+    return std::to_string(count) + " " + (count == 1 ? one : many);
+}
+
 } // namespace
 
 SimHost::SimHost(PluginModule& plugin, const PositionerSettings& settings, FILE* out)
@@ -58,6 +77,7 @@ void SimHost::ReportMoves(std::vector<Move>& moves)
 {
     const PositionerSettings& s = m_positioner.Settings();
     for (const Move& move : moves) {
+        ++m_moves;
         double turned = move.to - move.from;
         double orbit = OrbitAt(s, move.to);
         SayAt(move.endTime, "dish at " + Fixed(move.to, "%+.1f") + " deg (looks at " + SatelliteName(static_cast<int>(lround(orbit))) +
@@ -75,6 +95,8 @@ void SimHost::OnDiseqc(const uint8_t* record)
     ReportMoves(moves);
 
     DecodedMessage message = DecodeRequest(record);
+    ++m_messages;
+    ++m_messageKinds[Kind(message)];
     char line[160];
     snprintf(line, sizeof line, "DiSEqC %-12s %s", message.hex.c_str(), message.meaning.c_str());
     Say(line);
@@ -95,6 +117,7 @@ void SimHost::Zap(const Channel& channel)
     m_tuned.bytes[CHANNEL_SATELLITE_AT + 1] = static_cast<uint8_t>(channel.satellite >> 8);
     Say("channel \"" + channel.name + "\" on " + SatelliteName(channel.satellite) + " (satellite value " +
         std::to_string(channel.satellite) + ")");
+    ++m_channelChanges;
     m_plugin.ChannelChange(m_tuned);
 }
 
@@ -116,6 +139,26 @@ void SimHost::Settle()
         return;
     }
     Wait(m_positioner.MoveEndTime() - m_now);
+}
+
+void SimHost::Summarize()
+{
+    std::vector<Move> moves;
+    m_positioner.AdvanceTo(m_now, moves);
+    ReportMoves(moves);
+    const PositionerSettings& s = m_positioner.Settings();
+    double angle = m_positioner.AngleNow(m_now);
+    std::string state = !m_positioner.Moving() ? "at rest"
+                      : m_positioner.Continuous() ? "still driving: nothing halted it"
+                      : "still moving";
+    Say("the dish points at " + Fixed(angle, "%+.1f") + " deg (looks at " +
+        SatelliteName(static_cast<int>(lround(OrbitAt(s, angle)))) + "), " + state);
+    std::string kinds;
+    for (const auto& kind : m_messageKinds)
+        kinds += (kinds.empty() ? "" : ", ") + std::to_string(kind.second) + " " + kind.first;
+    SayMore("session: " + Plural(m_channelChanges, "channel change", "channel changes") + ", " +
+            Plural(m_messages, "DiSEqC message", "DiSEqC messages") + (kinds.empty() ? "" : " (" + kinds + ")") + ", " +
+            Plural(m_moves, "move", "moves") + " of the dish, " + Fixed(m_now) + " s of virtual time");
 }
 
 void SimHost::Pump(DWORD milliseconds)

@@ -8,6 +8,7 @@
 #include <windows.h>
 
 #include <functional>
+#include <map>
 #include <string>
 
 #include "channels.h"
@@ -31,6 +32,10 @@ public:
     void Wait(double seconds);
     // Lets the dish finish a move under way (at the end of a session).
     void Settle();
+    // Where the dish points now and whether it still moves, then what the
+    // session did: channel changes, DiSEqC messages by kind, moves, time.
+    void Summarize();
+    Positioner& Dish() { return m_positioner; }
     // Keeps windows painted for a while of real time.
     void Pump(DWORD milliseconds);
 
@@ -53,6 +58,10 @@ private:
     HWND m_window = nullptr;
     double m_now = 0;
     ChannelBytes m_tuned;
+    int m_channelChanges = 0;
+    int m_messages = 0;
+    std::map<std::string, int> m_messageKinds;
+    int m_moves = 0;
     std::function<void(UINT)> m_dialogHook;
 };
 
