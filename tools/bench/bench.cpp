@@ -1,6 +1,7 @@
 // The benchmark: the plug-in's costs measured side by side with the bare
 // platform calls it cannot avoid, in one run.
 //   bench [--smoke]   --smoke: a few iterations, to prove it still runs
+#include <stdarg.h>
 #include <stdint.h>
 #include <stdio.h>
 #include <string.h>
@@ -86,6 +87,28 @@ void WriteSettings()
     }
 }
 
+std::string Format(const char* format, ...)
+{
+    char text[512];
+    va_list arguments;
+    va_start(arguments, format);
+    vsnprintf(text, sizeof text, format, arguments);
+    va_end(arguments);
+    return text;
+}
+
+// One goal: its headline with the verdict, the detail under it. A timing
+// goal of a smoke run gets no verdict (and counts as met).
+void Verdict(std::vector<bool>& verdicts, const char* goal, bool met, bool smokeTiming, const std::string& headline,
+             const std::string& detail)
+{
+    const char* word = smokeTiming ? "not judged" : met ? "MET" : "MISSED";
+    printf("%-15s %s: %s\n", goal, word, headline.c_str());
+    if (!detail.empty())
+        printf("%-15s %s\n", "", detail.c_str());
+    verdicts.push_back(met || smokeTiming);
+}
+
 double Median(std::vector<double> values)
 {
     std::sort(values.begin(), values.end());
@@ -146,6 +169,7 @@ int main(int argc, char** argv)
     }
 
     printf("Tarvimotor benchmark%s, %d rounds\n\n", smoke ? " (smoke run: figures mean nothing)" : "", rounds);
+    std::vector<bool> verdicts;
 
     // --- The channel-change path against one bare send of the same request.
     start(0, host, 0, 0);
@@ -194,13 +218,18 @@ int main(int argc, char** argv)
     double bare = Median(bares), gotoPath = Median(gotos), noSend = Median(noSends), emptyCall = Median(empties);
     exitPlugin();
 
-    printf("Channel change, Goto path:     %8.3f us per call, bare send %8.3f us: ratio %.3f (goal <= 1.05)\n",
-           gotoPath * 1e6, bare * 1e6, Median(gotoRatio));
-    printf("Channel change, no-send path:  %8.3f us per call, bare send %8.3f us: %.2f%% of a send (goal < 5%%)\n",
-           noSend * 1e6, bare * 1e6, Median(noSendShare) * 100);
-    printf("  of which the call itself:    %8.3f us (an empty function taking the 804-byte record by value);\n"
-           "  the plug-in's own part: Goto path ratio %.3f, no-send path %.2f%% of a send\n",
-           emptyCall * 1e6, Median(gotoNet), Median(noSendNet) * 100);
+    // The call itself (the host copies the 804-byte record onto the stack for
+    // every plug-in with this entry point) is no part of the plug-in's own
+    // cost: the goals are judged on what remains, the call shown beside.
+    double gotoOwn = Median(gotoNet), noSendOwn = Median(noSendNet);
+    Verdict(verdicts, "Goto path", gotoOwn <= 1.05, smoke,
+            Format("the plug-in's own part is %.3f x a bare send (%.3f us; goal: at most 1.05 x)", gotoOwn,
+                   (gotoPath - emptyCall) * 1e6),
+            Format("the call itself adds %.3f us (%.1f%% of a send), which every plug-in with this entry point pays; "
+                   "with it: %.3f x", emptyCall * 1e6, emptyCall / bare * 100, Median(gotoRatio)));
+    Verdict(verdicts, "No-send path", noSendOwn < 0.05, smoke,
+            Format("the plug-in's own part is %.2f%% of a send (goal: under 5%%)", noSendOwn * 100),
+            Format("with the call itself: %.2f%% of a send (%.3f us)", Median(noSendShare) * 100, noSend * 1e6));
 
     // --- Start and stop against the 62 profile reads and 62 writes they make.
     WriteSettings();
@@ -244,8 +273,10 @@ int main(int argc, char** argv)
         startStopRatio.push_back((t3 - t2) / (t1 - t0));
     }
     double bareProfile = Median(bareProfiles), startStop = Median(startStops_);
-    printf("Start + stop:                  %8.1f us, 62 bare reads + 62 writes %8.1f us: ratio %.3f (goal <= 1.10)\n",
-           startStop * 1e6, bareProfile * 1e6, Median(startStopRatio));
+    Verdict(verdicts, "Start + stop", Median(startStopRatio) <= 1.10, smoke,
+            Format("%.3f x the 62 bare profile reads and 62 writes it must make (goal: at most 1.10 x)",
+                   Median(startStopRatio)),
+            Format("%.1f us against %.1f us", startStop * 1e6, bareProfile * 1e6));
 
     // --- DiSEqC traffic over a zapping trace: runs on one satellite, then a jump.
     FreeLibrary(module);
@@ -270,10 +301,11 @@ int main(int argc, char** argv)
     }
     unsigned sent = g_requests - before;
     exitPlugin();
-    double trafficRatio = static_cast<double>(sent) / minimum;
-    printf("DiSEqC traffic:                %u messages for %d channel changes on 6 satellites, minimum %u: "
-           "ratio %.2f (goal 1.00)\n",
-           sent, traceLength, minimum, trafficRatio);
+    // The traffic is a count, not a timing: judged in a smoke run too.
+    Verdict(verdicts, "DiSEqC traffic", sent == minimum && !noSendSent, false,
+            Format("%u messages for %d channel changes on 6 satellites, the fewest possible %u (goal: exactly that)",
+                   sent, traceLength, minimum),
+            noSendSent ? "a message was sent on the no-send path" : "");
 
     double added = gotoPath > bare ? gotoPath - bare : 0.0; // what the plug-in adds to the send it must make
     printf("\nFor scale: the plug-in adds %.3f us to a channel change; one Goto takes about %.0f ms on the bus, "
@@ -282,9 +314,14 @@ int main(int argc, char** argv)
 
     FreeLibrary(module);
     DestroyWindow(host);
-    if (sent != minimum || noSendSent) {
-        fprintf(stderr, "bench: the plug-in sent %s\n", noSendSent ? "a message on the no-send path" : "more or fewer messages than needed");
-        return 1;
-    }
-    return 0;
+    int missed = 0;
+    for (const bool met : verdicts)
+        missed += met ? 0 : 1;
+    if (smoke)
+        printf("\nSmoke run: the timings are not judged; the traffic goal is %s.\n", missed ? "missed" : "met");
+    else if (missed == 0)
+        printf("\nVerdict: all %zu goals met.\n", verdicts.size());
+    else
+        printf("\nVerdict: %d of %zu goals missed.\n", missed, verdicts.size());
+    return missed == 0 ? 0 : 1;
 }
