@@ -18,7 +18,8 @@ trap 'rm -rf "$scratch"' EXIT INT TERM
 copy="$scratch/elsewhere/Tarvimotor"
 mkdir -p "$copy"
 if git -C "$source" rev-parse --git-dir >/dev/null 2>&1; then
-    (cd "$source" && git ls-files -z --cached --others --exclude-standard | xargs -0 tar cf - 2>/dev/null) | tar xf - -C "$copy"
+    (cd "$source" && git ls-files -z --cached --others --exclude-standard | tar cf - --null -T - 2>/dev/null) |
+        tar xf - -C "$copy"
 else
     (cd "$source" && tar cf - --exclude='./build*' .) | tar xf - -C "$copy"
 fi

@@ -288,3 +288,10 @@ TEST_F(Simhost, SessionEndsWithWhereTheDishPointsAndASummary)
     EXPECT_NE(std::string::npos, run.out.find("session: 0 channel changes, 1 DiSEqC message (1 Drive east), 1 move of the dish, 100.0 s"))
         << run.out;
 }
+
+TEST_F(Simhost, VersionIsTheProjectsOwn)
+{
+    ProgramRun run = RunSimhost(dir, "--version");
+    EXPECT_EQ(0u, run.status);
+    EXPECT_EQ(0u, run.out.find(std::string("simhost ") + TARVIMOTOR_VERSION + ",")) << run.out;
+}
