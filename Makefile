@@ -47,7 +47,7 @@ test: build llvm
 	$(SESSION) $(BUILD) sh cmake/run-tests.sh $(BUILD) $(JOBS) $(LLVM_BUILD)/Tarvimotor.dll
 
 dist: build
-	cmake --build $(BUILD) --target dist
+	@$(SESSION) $(BUILD) cmake --build $(BUILD) --target dist
 
 bench: build
 	$(SESSION) $(BUILD) wine $(BUILD)/bench.exe

@@ -6,8 +6,9 @@ add_custom_target(dist
     COMMAND ${CMAKE_COMMAND}
         -D NAME=${TARVIMOTOR_DIST_NAME}
         -D OUT=${CMAKE_BINARY_DIR}/dist
+        "-D ZIP_TIMES=${CMAKE_CROSSCOMPILING_EMULATOR};$<TARGET_FILE:zip_times>"
         "-D FILES=$<TARGET_FILE:Tarvimotor>;$<TARGET_FILE:simhost>;${PROJECT_SOURCE_DIR}/tools/simhost/demo.txt;${PROJECT_SOURCE_DIR}/README.md;${PROJECT_SOURCE_DIR}/LICENSE;${PROJECT_SOURCE_DIR}/CHANGELOG.md"
         -P ${PROJECT_SOURCE_DIR}/cmake/make-dist.cmake
-    DEPENDS Tarvimotor simhost
+    DEPENDS Tarvimotor simhost zip_times
     VERBATIM
 )

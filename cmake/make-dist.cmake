@@ -1,6 +1,7 @@
 # Writes OUT/NAME.zip from FILES (cmake -P). The archive is the same for the
 # same files: one folder NAME, the files in the order given, then
-# SHA256SUMS, every entry with the same time and mode.
+# SHA256SUMS, every entry with the same time, mode and owner (ZIP_TIMES, the
+# command that fixes what cmake -E tar takes from the files).
 set(stage "${OUT}/${NAME}")
 file(REMOVE_RECURSE "${stage}")
 file(MAKE_DIRECTORY "${stage}")
@@ -27,5 +28,9 @@ execute_process(
     RESULT_VARIABLE failed)
 if(failed)
     message(FATAL_ERROR "the archive ${archive} could not be written")
+endif()
+execute_process(COMMAND ${ZIP_TIMES} "${archive}" RESULT_VARIABLE failed)
+if(failed)
+    message(FATAL_ERROR "the times in ${archive} could not be fixed")
 endif()
 message(STATUS "Release archive: ${archive}")

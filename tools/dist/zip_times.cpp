@@ -1,0 +1,122 @@
+// zip_times: makes a zip archive written by CMake's "cmake -E tar" the same
+// for the same files. CMake fixes each entry's modification time (--mtime),
+// but the archive also records the files' access and change times and their
+// owner, which differ from build to build. This tool sets, in every local and
+// central header, the access and change times to the modification time and
+// the owner to 0; nothing else moves, so sizes and checksums stay valid.
+//   zip_times ARCHIVE.zip
+#include <stdint.h>
+#include <stdio.h>
+#include <string.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+uint16_t Le16(const uint8_t* at)
+{
+    return static_cast<uint16_t>(at[0] | (at[1] << 8));
+}
+
+uint32_t Le32(const uint8_t* at)
+{
+    return static_cast<uint32_t>(Le16(at)) | (static_cast<uint32_t>(Le16(at + 2)) << 16);
+}
+
+const uint32_t LOCAL_HEADER = 0x04034b50;
+const uint32_t CENTRAL_HEADER = 0x02014b50;
+const uint16_t EXTENDED_TIME = 0x5455; // "UT": flags, then mtime, atime, ctime
+const uint16_t UNIX_OWNER = 0x7875;    // "ux": version, uid size, uid, gid size, gid
+
+const uint32_t END_OF_DIRECTORY = 0x06054b50;
+
+// The extra fields of one header, `size` bytes from `at`.
+bool Normalize(uint8_t* at, size_t size)
+{
+    size_t offset = 0;
+    while (offset + 4 <= size) {
+        uint16_t id = Le16(at + offset), length = Le16(at + offset + 2);
+        uint8_t* data = at + offset + 4;
+        if (offset + 4 + length > size)
+            return false;
+        if (id == EXTENDED_TIME && length >= 5) {
+            for (size_t time = 1; 1 + 4 * (time + 1) <= length; ++time) // each later time becomes the first
+                memcpy(data + 1 + 4 * time, data + 1, 4);
+        } else if (id == UNIX_OWNER && length >= 3) {
+            size_t uidSize = data[1];
+            if (3 + uidSize <= length) {
+                memset(data + 2, 0, uidSize);
+                size_t gidSize = data[2 + uidSize];
+                if (3 + uidSize + gidSize <= length)
+                    memset(data + 3 + uidSize, 0, gidSize);
+            }
+        }
+        offset += 4 + length;
+    }
+    return true;
+}
+
+// Normalizes every entry, found through the central directory (the local
+// headers may leave their sizes to a descriptor after the data). Empty on
+// success, else what is wrong.
+std::string NormalizeArchive(std::vector<uint8_t>& zip)
+{
+    if (zip.size() < 22)
+        return "it is no zip archive";
+    size_t end = zip.size() - 22; // no archive comment: the record is last
+    if (Le32(&zip[end]) != END_OF_DIRECTORY)
+        return "it is no zip archive (or has a comment)";
+    uint16_t entries = Le16(&zip[end + 10]);
+    size_t at = Le32(&zip[end + 16]);
+    for (uint16_t i = 0; i < entries; ++i) {
+        if (at + 46 > zip.size() || Le32(&zip[at]) != CENTRAL_HEADER)
+            return "its directory is damaged";
+        uint16_t nameLength = Le16(&zip[at + 28]), extraLength = Le16(&zip[at + 30]),
+                 commentLength = Le16(&zip[at + 32]);
+        size_t local = Le32(&zip[at + 42]);
+        if (at + 46 + nameLength + extraLength > zip.size() || !Normalize(&zip[at + 46 + nameLength], extraLength))
+            return "its directory is damaged";
+        if (local + 30 > zip.size() || Le32(&zip[local]) != LOCAL_HEADER)
+            return "an entry is damaged";
+        uint16_t localName = Le16(&zip[local + 26]), localExtra = Le16(&zip[local + 28]);
+        if (local + 30 + localName + localExtra > zip.size() || !Normalize(&zip[local + 30 + localName], localExtra))
+            return "an entry is damaged";
+        at += 46 + nameLength + extraLength + commentLength;
+    }
+    return "";
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc != 2) {
+        fputs("usage: zip_times ARCHIVE.zip\n", stderr);
+        return 2;
+    }
+    FILE* file = fopen(argv[1], "rb");
+    if (file == nullptr) {
+        fprintf(stderr, "zip_times: cannot read %s\n", argv[1]);
+        return 1;
+    }
+    std::vector<uint8_t> zip;
+    uint8_t chunk[65536];
+    size_t got;
+    while ((got = fread(chunk, 1, sizeof chunk, file)) > 0)
+        zip.insert(zip.end(), chunk, chunk + got);
+    fclose(file);
+
+    std::string error = NormalizeArchive(zip);
+    if (!error.empty()) {
+        fprintf(stderr, "zip_times: %s: %s\n", argv[1], error.c_str());
+        return 1;
+    }
+
+    file = fopen(argv[1], "wb");
+    if (file == nullptr || fwrite(zip.data(), 1, zip.size(), file) != zip.size() || fclose(file) != 0) {
+        fprintf(stderr, "zip_times: cannot write %s\n", argv[1]);
+        return 1;
+    }
+    return 0;
+}
