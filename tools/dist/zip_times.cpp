@@ -26,10 +26,9 @@ uint32_t Le32(const uint8_t* at)
 
 const uint32_t LOCAL_HEADER = 0x04034b50;
 const uint32_t CENTRAL_HEADER = 0x02014b50;
+const uint32_t END_OF_DIRECTORY = 0x06054b50;
 const uint16_t EXTENDED_TIME = 0x5455; // "UT": flags, then mtime, atime, ctime
 const uint16_t UNIX_OWNER = 0x7875;    // "ux": version, uid size, uid, gid size, gid
-
-const uint32_t END_OF_DIRECTORY = 0x06054b50;
 
 // The extra fields of one header, `size` bytes from `at`.
 bool Normalize(uint8_t* at, size_t size)

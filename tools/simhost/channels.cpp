@@ -48,11 +48,16 @@ bool IsTextLine(const std::string& line)
     return true;
 }
 
+size_t ByteOrderMarkLength(const std::string& text)
+{
+    return text.compare(0, 3, "\xEF\xBB\xBF") == 0 ? 3 : 0;
+}
+
 std::string ParseChannels(const std::string& text, const std::string& file, std::vector<Channel>& channels,
                           std::vector<std::string>* warnings)
 {
     channels.clear();
-    size_t start = text.compare(0, 3, "\xEF\xBB\xBF") == 0 ? 3 : 0;
+    size_t start = ByteOrderMarkLength(text);
     for (int number = 1; start <= text.size(); ++number) {
         size_t end = text.find('\n', start);
         std::string line = text.substr(start, end == std::string::npos ? std::string::npos : end - start);

@@ -33,5 +33,7 @@ bool SameText(const std::string& a, const std::string& b);
 // False for a line with a zero byte or control characters other than tab and
 // carriage return: a binary file, not a script or a channel list.
 bool IsTextLine(const std::string& line);
+// The length of a UTF-8 byte-order mark at the start of a text: 3 or 0.
+size_t ByteOrderMarkLength(const std::string& text);
 
 #endif

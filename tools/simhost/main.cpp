@@ -137,12 +137,12 @@ bool ParseDelay(const char* text, DWORD& delay)
 HWND s_hostWindow = nullptr;
 
 // Ctrl-C, Ctrl-Break or the console closing: the session ends at the next
-// line (a read under way is cut short), with On_Exit, so the plug-in saves.
+// line (a wait for a typed line ends at once), with On_Exit, so the plug-in
+// saves.
 BOOL WINAPI OnConsoleEvent(DWORD event)
 {
     (void)event;
-    InterlockedExchange(&g_interrupted, 1);
-    SetEvent(g_interruptEvent); // ends a wait for the next typed line
+    SetEvent(g_interruptEvent);
     if (s_hostWindow != nullptr)
         PostMessageA(s_hostWindow, WM_NULL, 0, 0);
     return TRUE;

@@ -16,8 +16,6 @@ bool ParseSeconds(const std::string& text, double& seconds)
     return !text.empty() && *end == '\0' && seconds >= 0 && seconds <= 86400 && !isnan(seconds);
 }
 
-const char BYTE_ORDER_MARK[] = "\xEF\xBB\xBF";
-
 // Commands are matched without regard to case.
 std::string Lower(const std::string& text)
 {
@@ -29,12 +27,17 @@ std::string Lower(const std::string& text)
 
 } // namespace
 
-volatile LONG g_interrupted = 0;
 HANDLE g_interruptEvent = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+
+bool Interrupted()
+{
+    return WaitForSingleObject(g_interruptEvent, 0) == WAIT_OBJECT_0;
+}
 
 Script::Script(FILE* input, const std::string& name, SimHost& host, PluginModule& plugin,
                const std::vector<Channel>& channels, const ScriptOptions& options)
-    : m_reader(input, options.keepGoing, g_interruptEvent), m_name(name), m_host(host), m_plugin(plugin), m_channels(channels), m_options(options)
+    : m_reader(input, options.keepGoing, g_interruptEvent), m_name(name), m_host(host), m_plugin(plugin),
+      m_channels(channels), m_options(options)
 {
     m_host.SetDialogHook([this](UINT message) { OnHostMoment(message); });
 }
@@ -67,17 +70,16 @@ Script::Outcome Script::Fail(const std::string& what)
 
 bool Script::NextLine(std::string& line)
 {
-    if (g_interrupted)
+    if (Interrupted())
         return false;
     if (m_options.interactive) {
         fputs("simhost> ", stdout);
         fflush(stdout);
     }
-    if (!m_reader.Next(line) || g_interrupted)
+    if (!m_reader.Next(line))
         return false;
-    ++m_line;
-    if (m_line == 1 && line.compare(0, 3, BYTE_ORDER_MARK) == 0)
-        line.erase(0, 3);
+    if (++m_line == 1)
+        line.erase(0, ByteOrderMarkLength(line));
     // Ctrl-D or Ctrl-Z (and Enter) at a console: the end of the input.
     std::string typed = Trim(line);
     return !(typed == "\x04" || typed == "\x1A");
@@ -87,13 +89,10 @@ Script::Outcome Script::RunLine()
 {
     std::string line;
     if (!NextLine(line)) {
-        if (g_interrupted) {
-            if (m_options.interactive)
-                fputs("\n", stdout);
+        if (m_options.interactive)
+            fputs("\n", stdout); // below the last prompt
+        if (Interrupted())
             m_host.Say("interrupted: the session ends");
-        }
-        else if (m_options.interactive)
-            fputs("\n", stdout);
         return Outcome::End;
     }
     if (!IsTextLine(line))

@@ -18,15 +18,14 @@
 #include <vector>
 
 #include "channels.h"
+#include "line_reader.h"
 #include "plugin_module.h"
 #include "sim_host.h"
 
-#include "line_reader.h"
-
-// Set (from any thread) to end the session at the next line: Ctrl-C. The
-// event is set with it and ends a wait for a typed line.
-extern volatile LONG g_interrupted;
+// Set (from any thread) to end the session at the next line: Ctrl-C. It
+// also ends a wait for a typed line.
 extern HANDLE g_interruptEvent;
+bool Interrupted();
 
 struct ScriptOptions {
     DWORD stepDelay = 0;      // real pause before each step in the dialog
