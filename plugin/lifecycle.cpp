@@ -6,6 +6,7 @@
 #include "globals.h"
 #include "../motor/motor_control.h"
 #include "../settings/motor_settings.h"
+#include "../ui/config_dialog.h"
 
 static const char ID_NAME[] = "Tarvimotor";
 
@@ -29,6 +30,8 @@ extern "C" MotorSettings* __cdecl On_Start(uint32_t unused1, HWND hostWindow, ui
     g_hostWindow = hostWindow;
     g_motor = new (std::nothrow) MotorControl(hostWindow);
     g_settings = new (std::nothrow) MotorSettings();
+    // Started anew while the dialog is open: it shows the new instance.
+    ShowSettingsInOpenDialog();
     return g_settings;
 }
 

@@ -1,7 +1,8 @@
 #include "motor_settings.h"
 
-#include <stdlib.h>
 #include <string.h>
+
+#include "decimal_text.h"
 
 static const char FILE_NAME[] = ".\\Tarvimotor.ini";
 static const char SECTION_PARAMETERS[] = "Parameters";
@@ -22,13 +23,11 @@ static void ReadText(const char* section, const char* key, const char* fallback,
     text[VALUE_BUFFER - 1] = '\0';
 }
 
-// Leading white space, one sign, decimal digits up to the first other
-// character; no digits gives 0. Nine characters cannot overflow.
 static int32_t ReadNumber(const char* section, const char* key, const char* fallback, const char* file)
 {
     char text[VALUE_BUFFER];
     ReadText(section, key, fallback, file, text);
-    return static_cast<int32_t>(strtol(text, 0, 10));
+    return DecimalValue(text);
 }
 
 static void WriteNumber(const char* section, const char* key, const char* format, int value, const char* file)

@@ -89,20 +89,23 @@ TEST_F(ConfigDialog, GotoFromTheDialogLeavesTheFirstAutomaticGotoPending)
     EXPECT_EQ(std::vector<std::string>({ "E0 31 6B 05", "E0 31 6B 05" }), host.Messages());
 }
 
-TEST_F(ConfigDialog, TypedNumbersAreUsedAtOnceAndWrittenAtExit)
+TEST_F(ConfigDialog, NumbersFromZeroTo255AreUsedAtOnceAndWrittenAtExit)
 {
     StartWith("[Parameters]\nPosition=5\nSteps=1\n");
     struct Typed {
         const char* text;
-        const char* store;    // Store after typing it as Position
-        const char* stepWest; // West in "Drive - Steps" after typing it as Steps
+        const char* slot;     // Store and Goto after typing it as Position
+        const char* stepWest; // data of West in "Drive - Steps" after typing it as Steps
     };
     const Typed cases[] = {
-        { "300", "E0 31 6A 2C", "E0 31 69 D4" }, // 300 is cut to 44
-        { "", "E0 31 6A 00", "E0 31 69 00" },
-        { "abc", "E0 31 6A 00", "E0 31 69 00" },
-        { "59", "E0 31 6A 3B", "E0 31 69 C5" },
-        { "7", "E0 31 6A 07", "E0 31 69 F9" },
+        { "", "00", "00" },  // an empty box reads 0: Goto 0 is the reference position
+        { "0", "00", "00" }, // Steps 0: a continuous drive
+        { "59", "3B", "C5" },
+        { "128", "80", "80" },
+        { "129", "81", "7F" }, // 129 to 255 reach the positioner as a timed drive
+        { "255", "FF", "01" },
+        { "007", "07", "F9" },
+        { "7", "07", "F9" },
     };
     DialogScript script = Script();
     script.Then([&](HWND dialog) {
@@ -110,15 +113,53 @@ TEST_F(ConfigDialog, TypedNumbersAreUsedAtOnceAndWrittenAtExit)
             host.Clear();
             Type(dialog, ID_POSITION, c.text);
             Click(dialog, ID_STORE);
+            Click(dialog, ID_GOTO);
             Type(dialog, ID_STEPS, c.text);
             Click(dialog, ID_STEP_WEST);
-            EXPECT_EQ(std::vector<std::string>({ c.store, c.stepWest }), host.Messages()) << "typed \"" << c.text << "\"";
+            std::vector<std::string> expected = { std::string("E0 31 6A ") + c.slot, std::string("E0 31 6B ") + c.slot,
+                                                  std::string("E0 31 69 ") + c.stepWest };
+            EXPECT_EQ(expected, host.Messages()) << "typed \"" << c.text << "\"";
+            EXPECT_EQ(c.text, BoxText(dialog, ID_POSITION)) << "a number that was taken was rewritten";
         }
     }).Then(PressOk);
     EXPECT_EQ("", RunDialog(script));
     plugin.Exit();
     EXPECT_EQ("7", SavedParameter("Position"));
     EXPECT_EQ("7", SavedParameter("Steps"));
+}
+
+// A text that is no whole number from 0 to 255 names no slot: taken cut to
+// 8 bits, 300 would overwrite slot 44 at the next Store. It is refused, and
+// the box shows the value in force again, with the caret at its end.
+TEST_F(ConfigDialog, TextsThatAreNoNumberFromZeroTo255AreRefused)
+{
+    StartWith("[Parameters]\nPosition=5\nSteps=3\n");
+    const char* refused[] = { "300", "256", "2147483648", "4294967295", "4294967296", "99999999999",
+                              "abc", "12abc", "-1", "+7", " 7" };
+    DialogScript script = Script();
+    script.Then([&](HWND dialog) {
+        for (const char* text : refused) {
+            for (int box : { ID_POSITION, ID_STEPS }) {
+                const char* inForce = box == ID_POSITION ? "5" : "3";
+                Type(dialog, box, text);
+                EXPECT_EQ(inForce, BoxText(dialog, box)) << "typed \"" << text << "\" into box " << box;
+                DWORD start = 0, end = 0;
+                SendDlgItemMessageA(dialog, box, EM_GETSEL, reinterpret_cast<WPARAM>(&start), reinterpret_cast<LPARAM>(&end));
+                EXPECT_EQ(1u, start) << "the caret is not at the end after \"" << text << "\"";
+                EXPECT_EQ(1u, end) << "text is selected after \"" << text << "\"";
+            }
+            host.Clear();
+            Click(dialog, ID_STORE);
+            Click(dialog, ID_GOTO);
+            Click(dialog, ID_STEP_WEST);
+            EXPECT_EQ(std::vector<std::string>({ "E0 31 6A 05", "E0 31 6B 05", "E0 31 69 FD" }), host.Messages())
+                << "after \"" << text << "\"";
+        }
+    }).Then(PressOk);
+    EXPECT_EQ("", RunDialog(script));
+    plugin.Exit();
+    EXPECT_EQ("5", SavedParameter("Position"));
+    EXPECT_EQ("3", SavedParameter("Steps"));
 }
 
 TEST_F(ConfigDialog, ReopeningShowsTheValuesChangedMeanwhile)
@@ -178,13 +219,13 @@ TEST_F(ConfigDialog, SaveAtSlotZeroOrSixtyAndAboveLinksNothing)
     host.SetTunedChannel(MakeChannel(192));
     DialogScript script = Script();
     script.Then([](HWND dialog) {
-        for (const char* position : { "0", "60", "255", "316" /* cut to 60 */ }) {
+        for (const char* position : { "0", "60", "255" }) {
             Type(dialog, ID_POSITION, position);
             Click(dialog, ID_LINK_SAVE);
         }
     }).Then(PressOk);
     EXPECT_EQ("", RunDialog(script));
-    EXPECT_EQ(4, host.ChannelQueries());
+    EXPECT_EQ(3, host.ChannelQueries());
     plugin.Exit();
     for (int slot = 1; slot <= 59; ++slot)
         EXPECT_EQ("9999", SavedSlot(slot)) << "slot " << slot;
@@ -347,21 +388,73 @@ const BoxCase BOX_CASES[] = {
 INSTANTIATE_TEST_SUITE_P(Boxes, EveryBoxNotification, testing::ValuesIn(BOX_CASES),
                          [](const testing::TestParamInfo<BoxCase>& param) { return std::string(param.param.name); });
 
-TEST_F(ConfigDialog, DialogOpenedInsideAnOpenOneLeavesTheOuterShowingPosition)
+TEST_F(ConfigDialog, DialogOpenedInsideAnOpenOneLeavesTheOuterShowingTheCurrentSettings)
 {
-    StartWith("[Parameters]\nPosition=3\n");
+    StartWith("[Parameters]\nPosition=3\nSteps=2\nAutoDrive=On\n");
     DialogScript outer = Script();
     outer.Then([this](HWND dialog) {
         // The host opens the dialog again from its window procedure.
         DialogScript inner = Script();
-        inner.Inside(dialog).Then([](HWND innerDialog) { Type(innerDialog, ID_POSITION, "8"); }).Then(PressOk);
+        inner.Inside(dialog)
+            .Then([](HWND innerDialog) {
+                Type(innerDialog, ID_POSITION, "8");
+                Type(innerDialog, ID_STEPS, "13");
+                Click(innerDialog, ID_AUTO_DRIVE);
+            })
+            .Then(PressOk);
         EXPECT_EQ("", RunDialog(inner)) << "the inner dialog";
         EXPECT_EQ("8", BoxText(dialog, ID_POSITION)) << "the outer box shows an old slot";
+        EXPECT_EQ("13", BoxText(dialog, ID_STEPS)) << "the outer box shows an old step count";
+        EXPECT_EQ(static_cast<UINT>(BST_UNCHECKED), IsDlgButtonChecked(dialog, ID_AUTO_DRIVE))
+            << "the outer check box shows Auto Drive on";
     })
         .Then([](HWND dialog) { SetFocus(GetDlgItem(dialog, ID_POSITION)); })
+        .Then([](HWND dialog) { SetFocus(GetDlgItem(dialog, ID_STEPS)); })
         .Then([](HWND dialog) { SetFocus(GetDlgItem(dialog, ID_OK)); })
         .Then(PressOk);
     EXPECT_EQ("", RunDialog(outer));
     plugin.Exit();
     EXPECT_EQ("8", SavedParameter("Position"));
+    EXPECT_EQ("13", SavedParameter("Steps"));
+    EXPECT_EQ("Off", SavedParameter("AutoDrive"));
+}
+
+// The host reports the next channel change while it sends the Goto of the
+// first: the box must end at the slot of the last Goto, or its next
+// notification sets the slot the dish has left.
+TEST_F(ConfigDialog, PositionBoxEndsAtTheLastGotoWhenTheHostReportsAChangeDuringTheGoto)
+{
+    StartWith("[Parameters]\nPosition=1\nAutoDrive=On\n[SatPositions]\n5=192\n6=130\n");
+    DialogScript script = Script();
+    script.Then([this](HWND dialog) {
+        host.CallBackDuringNext(REQ_SEND_DISEQC, [this] { EXPECT_EQ(6, ChangeChannel(130)); });
+        EXPECT_EQ(5, ChangeChannel(192));
+        EXPECT_EQ("6", BoxText(dialog, ID_POSITION));
+    })
+        .Then([](HWND dialog) { SetFocus(GetDlgItem(dialog, ID_POSITION)); })
+        .Then([](HWND dialog) { SetFocus(GetDlgItem(dialog, ID_OK)); })
+        .Then(PressOk);
+    EXPECT_EQ("", RunDialog(script));
+    plugin.Exit();
+    EXPECT_EQ("6", SavedParameter("Position")) << "the box set back the slot of the first Goto";
+}
+
+// Typing a slot's number tells the plug-in the dish is there: a change to
+// that slot's satellite sends nothing, one to another satellite sends Goto.
+TEST_F(ConfigDialog, TypedPositionIsWhereTheAutomaticDriveTakesTheDishToBe)
+{
+    StartWith("[Parameters]\nPosition=1\nAutoDrive=On\n[SatPositions]\n5=192\n6=130\n");
+    EXPECT_EQ(6, ChangeChannel(130)); // the first Goto is done
+    DialogScript script = Script();
+    script.Then([this](HWND dialog) {
+        host.Clear();
+        Type(dialog, ID_POSITION, "5");
+        EXPECT_TRUE(host.Messages().empty()) << "typing a slot moved the dish";
+        EXPECT_EQ(0, ChangeChannel(192)) << "the dish is at slot 5 already";
+        EXPECT_TRUE(host.Messages().empty());
+        EXPECT_EQ(6, ChangeChannel(130));
+        EXPECT_EQ(std::vector<std::string>({ "E0 31 6B 06" }), host.Messages());
+    }).Then(PressOk);
+    EXPECT_EQ("", RunDialog(script));
+    plugin.Exit();
 }

@@ -59,6 +59,16 @@ public:
         m_callBack = callBack;
     }
 
+    // Runs once, inside the window procedure, when the next message of this
+    // kind with this first parameter arrives, before the window handles it:
+    // a host that calls the plug-in from whatever message it receives.
+    void CallBackOnNext(UINT message, WPARAM wParam, std::function<void()> callBack)
+    {
+        m_onMessage = message;
+        m_onMessageParam = wParam;
+        m_onMessageCallBack = callBack;
+    }
+
 private:
     static LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 
@@ -70,6 +80,9 @@ private:
     std::function<void(UINT, WPARAM)> m_hook;
     WPARAM m_callBackCode;
     std::function<void()> m_callBack;
+    UINT m_onMessage = 0;
+    WPARAM m_onMessageParam = 0;
+    std::function<void()> m_onMessageCallBack;
 };
 
 std::string Hex(const uint8_t* bytes, size_t count);

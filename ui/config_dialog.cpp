@@ -2,6 +2,9 @@
 // on the settings or sends a positioner command.
 #include "config_dialog.h"
 
+#include <stdlib.h>
+#include <string.h>
+
 #include "resource.h"
 #include "current_sat.h"
 #include "../motor/motor_control.h"
@@ -12,19 +15,66 @@
 // The dialog now open, if any.
 static HWND s_openDialog = 0;
 
+// Longer texts are no number from 0 to 255 a user would type.
+const int BOX_TEXT = 64;
+
+// The running instance's settings in the boxes and the check box; nothing
+// when the plug-in is stopped. Each box's notification reads the number
+// straight back; none of this calls the host.
+static void ShowSettings(HWND dialog)
+{
+    const MotorSettings* settings = g_settings;
+    if (settings == 0)
+        return;
+    SetDlgItemInt(dialog, IDC_POSITION, settings->GetPosition(), FALSE);
+    SetDlgItemInt(dialog, IDC_STEPS, settings->GetSteps(), FALSE);
+    CheckDlgButton(dialog, IDC_AUTO_DRIVE, settings->GetAutoDrive() ? BST_CHECKED : BST_UNCHECKED);
+}
+
 static INT_PTR OnInitDialog(HWND dialog)
 {
+    // The host gets messages while the dialog is made (its window is
+    // disabled, activation moves) and may have stopped the plug-in then:
+    // with nothing to show or drive, the dialog closes before it is shown.
+    if (g_settings == 0 || g_motor == 0) {
+        EndDialog(dialog, 0);
+        return FALSE;
+    }
     s_openDialog = dialog;
-    SetDlgItemInt(dialog, IDC_POSITION, g_settings->GetPosition(), FALSE);
-    SetDlgItemInt(dialog, IDC_STEPS, g_settings->GetSteps(), FALSE);
-    CheckDlgButton(dialog, IDC_AUTO_DRIVE, g_settings->GetAutoDrive() ? BST_CHECKED : BST_UNCHECKED);
+    ShowSettings(dialog);
     return TRUE; // the dialog manager puts the focus on the first tab stop, OK
 }
 
-// An empty box, text that is not a number or one beyond 32 bits reads as 0.
-static uint32_t ReadBox(HWND dialog, int control)
+// A whole number from 0 to 255, or an empty box, which reads as 0. Any
+// other text (a larger number, a sign, a pasted word) is no slot or step
+// count and is refused.
+static bool ReadBox(HWND dialog, int control, uint32_t& number)
 {
-    return GetDlgItemInt(dialog, control, 0, FALSE);
+    HWND box = GetDlgItem(dialog, control);
+    if (GetWindowTextLengthA(box) >= BOX_TEXT)
+        return false;
+    char text[BOX_TEXT] = "";
+    GetWindowTextA(box, text, BOX_TEXT);
+    if (strspn(text, "0123456789") != strlen(text))
+        return false;
+    unsigned long value = strtoul(text, 0, 10); // beyond 32 bits: ULONG_MAX
+    if (value > 255)
+        return false;
+    number = static_cast<uint32_t>(value);
+    return true;
+}
+
+// The box's number; a refused text gives way to the value in force, shown
+// again with the caret at the end, so that the user sees it was not taken.
+static uint32_t TakeBox(HWND dialog, int control, uint8_t inForce)
+{
+    uint32_t number = 0;
+    if (ReadBox(dialog, control, number))
+        return number;
+    SetDlgItemInt(dialog, control, inForce, FALSE);
+    int end = GetWindowTextLengthA(GetDlgItem(dialog, control));
+    SendDlgItemMessageA(dialog, control, EM_SETSEL, end, end);
+    return inForce;
 }
 
 static INT_PTR OnCommand(HWND dialog, int control)
@@ -43,11 +93,11 @@ static INT_PTR OnCommand(HWND dialog, int control)
     case IDC_HALT:       motor->Halt(); break;
     case IDC_DRIVE_WEST: motor->DriveWest(0); break;
     case IDC_STEP_EAST:  motor->DriveEast(settings->GetSteps()); break;
-    case IDC_STEPS:      settings->SetSteps(ReadBox(dialog, IDC_STEPS)); break;
+    case IDC_STEPS:      settings->SetSteps(TakeBox(dialog, IDC_STEPS, settings->GetSteps())); break;
     case IDC_STEP_WEST:  motor->DriveWest(settings->GetSteps()); break;
     case IDC_AUTO_DRIVE: settings->SetAutoDrive(IsDlgButtonChecked(dialog, IDC_AUTO_DRIVE) == BST_CHECKED); break;
     case IDC_STORE:      motor->StoreSlot(settings->GetPosition()); break;
-    case IDC_POSITION:   settings->SetPosition(ReadBox(dialog, IDC_POSITION)); break;
+    case IDC_POSITION:   settings->SetPosition(TakeBox(dialog, IDC_POSITION, settings->GetPosition())); break;
     case IDC_GOTO:       motor->GotoSlot(settings->GetPosition()); break;
     case IDC_LINK_SAVE: {
         // The host answers from its window procedure and may stop, restart
@@ -82,6 +132,12 @@ void ShowPositionInOpenDialog(uint8_t slot)
         SetDlgItemInt(s_openDialog, IDC_POSITION, slot, FALSE);
 }
 
+void ShowSettingsInOpenDialog()
+{
+    if (s_openDialog != 0)
+        ShowSettings(s_openDialog);
+}
+
 extern "C" void __cdecl On_Menu_Select(uint32_t command)
 {
     if (command != IDM_CONFIGURATION || g_settings == 0 || g_motor == 0)
@@ -89,8 +145,9 @@ extern "C" void __cdecl On_Menu_Select(uint32_t command)
     HWND outer = s_openDialog; // a dialog opened from within an open one returns to it
     DialogBoxParamA(g_module, MAKEINTRESOURCEA(IDD_CONFIGURATION), g_hostWindow, ConfigDialogProc, 0);
     s_openDialog = outer;
-    // The inner dialog may have changed Position: the outer box shows it
-    // again, so that its next notification cannot set an old slot back.
-    if (outer != 0 && g_settings != 0)
-        ShowPositionInOpenDialog(g_settings->GetPosition());
+    // The inner dialog may have changed the settings, and the host may have
+    // stopped the plug-in or started it anew meanwhile: the outer dialog
+    // shows the instance running now, so that none of its controls can set
+    // an old value back.
+    ShowSettingsInOpenDialog();
 }

@@ -10,4 +10,8 @@ INT_PTR CALLBACK ConfigDialogProc(HWND dialog, UINT message, WPARAM wParam, LPAR
 // that the box never holds a slot the dish has left.
 void ShowPositionInOpenDialog(uint8_t slot);
 
+// Shows the running instance's Position, Steps and Auto Drive in the open
+// dialog (when one is open and the plug-in runs).
+void ShowSettingsInOpenDialog();
+
 #endif

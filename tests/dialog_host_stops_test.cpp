@@ -1,0 +1,142 @@
+// A host that stops the plug-in, or stops and starts it anew, from any
+// message it receives while the dialog is being made or is open: the dialog
+// works only on the instance running at that moment, and on nothing when
+// none runs.
+#include "config_dialog_fixture.h"
+#include "freed_memory.h"
+#include "settings/motor_settings.h"
+
+namespace {
+
+const char OTHER_SETTINGS[] = "[Parameters]\nPosition=9\nSteps=4\nAutoDrive=On\n";
+
+class DialogWithAHostThatStopsThePlugin : public ConfigDialog {
+protected:
+    void StopAndReuseTheMemory()
+    {
+        plugin.Exit();
+        watch.Claim();
+        stopped = true;
+    }
+    void StopAndStartWithOtherSettings()
+    {
+        StopAndReuseTheMemory();
+        WriteSettings(OTHER_SETTINGS);
+        Start();
+    }
+    void ExpectTheOtherSettings(HWND dialog)
+    {
+        EXPECT_EQ("9", BoxText(dialog, ID_POSITION));
+        EXPECT_EQ("4", BoxText(dialog, ID_STEPS));
+        EXPECT_EQ(static_cast<UINT>(BST_CHECKED), IsDlgButtonChecked(dialog, ID_AUTO_DRIVE));
+    }
+    // The controls drive the new instance.
+    void ExpectTheOtherSettingsInForce(HWND dialog)
+    {
+        host.Clear();
+        Click(dialog, ID_STORE);
+        Click(dialog, ID_STEP_EAST);
+        EXPECT_EQ(std::vector<std::string>({ "E0 31 6A 09", "E0 31 68 FC" }), host.Messages());
+    }
+    // DialogBoxParamA disables the owner before the dialog procedure first
+    // runs: the host stops the plug-in there.
+    void OnDisabled(std::function<void()> callBack) { host.CallBackOnNext(WM_ENABLE, FALSE, callBack); }
+
+    FreedMemoryWatch watch{ sizeof(MotorSettings) };
+    bool stopped = false;
+};
+
+} // namespace
+
+TEST_F(DialogWithAHostThatStopsThePlugin, StopWhileTheDialogIsMadeClosesItBeforeItShows)
+{
+    StartWith("[Parameters]\nPosition=7\nSteps=2\n");
+    OnDisabled([this] { StopAndReuseTheMemory(); });
+    DialogScript script = Script();
+    script.Then(PressOk);
+    EXPECT_EQ("the dialog did not open", RunDialog(script));
+    ASSERT_TRUE(stopped) << "the host was not disabled while the dialog was made";
+    EXPECT_EQ("", watch.Overwritten());
+    EXPECT_TRUE(host.Messages().empty());
+    EXPECT_EQ(0, host.ChannelQueries());
+    EXPECT_EQ(TRUE, IsWindowEnabled(host.Window())) << "the host window was left disabled";
+    EXPECT_EQ("7", SavedParameter("Position"));
+}
+
+TEST_F(DialogWithAHostThatStopsThePlugin, StopAndStartWhileTheDialogIsMadeShowTheNewInstance)
+{
+    StartWith("[Parameters]\nPosition=7\nSteps=2\n");
+    OnDisabled([this] { StopAndStartWithOtherSettings(); });
+    DialogScript script = Script();
+    script.Then([this](HWND dialog) {
+        ExpectTheOtherSettings(dialog);
+        ExpectTheOtherSettingsInForce(dialog);
+    }).Then(PressOk);
+    EXPECT_EQ("", RunDialog(script));
+    ASSERT_TRUE(stopped) << "the host was not disabled while the dialog was made";
+    EXPECT_EQ("", watch.Overwritten());
+    plugin.Exit();
+    EXPECT_EQ("9", SavedParameter("Position"));
+}
+
+TEST_F(DialogWithAHostThatStopsThePlugin, StopAndStartWhileItIsOpenShowTheNewInstance)
+{
+    StartWith("[Parameters]\nPosition=7\nSteps=2\n");
+    DialogScript script = Script();
+    script.Then([this](HWND dialog) {
+        StopAndStartWithOtherSettings();
+        ExpectTheOtherSettings(dialog);
+    })
+        .Then([](HWND dialog) { SetFocus(GetDlgItem(dialog, ID_POSITION)); })
+        .Then([](HWND dialog) { SetFocus(GetDlgItem(dialog, ID_STEPS)); })
+        .Then([](HWND dialog) { SetFocus(GetDlgItem(dialog, ID_OK)); })
+        .Then([this](HWND dialog) { ExpectTheOtherSettingsInForce(dialog); })
+        .Then(PressOk);
+    EXPECT_EQ("", RunDialog(script));
+    EXPECT_EQ("", watch.Overwritten());
+    plugin.Exit();
+    EXPECT_EQ("9", SavedParameter("Position"));
+    EXPECT_EQ("4", SavedParameter("Steps"));
+}
+
+TEST_F(DialogWithAHostThatStopsThePlugin, StopInsideAnInnerDialogLeavesTheOuterInertUntilOk)
+{
+    StartWith("[Parameters]\nPosition=7\nSteps=2\n");
+    DialogScript outer = Script();
+    outer.Then([this](HWND dialog) {
+        DialogScript inner = Script();
+        inner.Inside(dialog).Then([this](HWND) { StopAndReuseTheMemory(); }).Then(PressOk);
+        EXPECT_EQ("", RunDialog(inner)) << "the inner dialog";
+        EXPECT_EQ("7", BoxText(dialog, ID_POSITION)) << "the outer box changed with no plug-in running";
+        Click(dialog, ID_STORE);
+        Type(dialog, ID_POSITION, "3");
+        Click(dialog, ID_LINK_SAVE);
+        EXPECT_TRUE(host.Messages().empty());
+        EXPECT_EQ(0, host.ChannelQueries());
+    }).Then(PressOk);
+    EXPECT_EQ("", RunDialog(outer));
+    EXPECT_EQ("", watch.Overwritten());
+    EXPECT_EQ("7", SavedParameter("Position")) << "a change after the stop reached the file";
+}
+
+TEST_F(DialogWithAHostThatStopsThePlugin, StopAndStartInsideAnInnerDialogShowTheNewInstanceInTheOuter)
+{
+    StartWith("[Parameters]\nPosition=7\nSteps=2\n");
+    DialogScript outer = Script();
+    outer.Then([this](HWND dialog) {
+        DialogScript inner = Script();
+        inner.Inside(dialog).Then([this](HWND) { StopAndStartWithOtherSettings(); }).Then(PressOk);
+        EXPECT_EQ("", RunDialog(inner)) << "the inner dialog";
+        ExpectTheOtherSettings(dialog);
+    })
+        .Then([](HWND dialog) { SetFocus(GetDlgItem(dialog, ID_STEPS)); })
+        .Then([](HWND dialog) { SetFocus(GetDlgItem(dialog, ID_OK)); })
+        .Then([this](HWND dialog) { ExpectTheOtherSettingsInForce(dialog); })
+        .Then(PressOk);
+    EXPECT_EQ("", RunDialog(outer));
+    EXPECT_EQ("", watch.Overwritten());
+    plugin.Exit();
+    EXPECT_EQ("9", SavedParameter("Position"));
+    EXPECT_EQ("4", SavedParameter("Steps"));
+    EXPECT_EQ("On", SavedParameter("AutoDrive"));
+}
