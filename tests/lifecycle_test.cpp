@@ -1,5 +1,7 @@
 // Starting, stopping and naming the plug-in, and calls the host makes out of
 // order.
+#include <malloc.h>
+#include <stdlib.h>
 #include <string.h>
 
 #include "plugin_test.h"
@@ -8,6 +10,20 @@
 namespace {
 
 const char LINKED_192_AT_3[] = "[Parameters]\nAutoDrive=On\n[SatPositions]\n3=192\n";
+
+// Bytes in use on the C runtime's heap, which the plug-in shares with the
+// host. Allocates nothing itself.
+size_t HeapInUse()
+{
+    _HEAPINFO entry;
+    entry._pentry = nullptr;
+    size_t used = 0;
+    while (_heapwalk(&entry) == _HEAPOK) {
+        if (entry._useflag == _USEDENTRY)
+            used += entry._size;
+    }
+    return used;
+}
 
 } // namespace
 
@@ -103,4 +119,23 @@ TEST_F(PluginTest, SettingsGoBackToTheDirectoryTheyWereReadFrom)
     plugin.Exit();
     EXPECT_EQ("3", SavedParameter("Position")) << "the changes did not reach the file that was read";
     EXPECT_FALSE(FileExists(other + "\\Tarvimotor.ini")) << "a settings file was written in the new directory";
+}
+
+TEST_F(PluginTest, RepeatedStartAndStopLeaveTheHeapInUseWhereItWas)
+{
+    const size_t probeSize = 100000;
+    size_t beforeProbe = HeapInUse();
+    void* probe = malloc(probeSize);
+    ASSERT_NE(nullptr, probe);
+    ASSERT_GE(HeapInUse(), beforeProbe + probeSize) << "the heap walk does not see the C runtime's blocks";
+    free(probe);
+
+    StartWith(LINKED_192_AT_3);
+    plugin.Exit(); // what the platform keeps for good after a first use
+    const size_t before = HeapInUse();
+    for (int round = 0; round < 20; ++round) {
+        Start();
+        plugin.Exit();
+    }
+    EXPECT_EQ(before, HeapInUse()) << "20 starts and stops left memory in use";
 }

@@ -1,22 +1,12 @@
 // Settings files the plug-in did not write: it must not crash the host, it
 // takes the values the platform's profile functions give, and whatever else
 // the file holds survives On_Exit.
-#include <stdlib.h>
-
 #include "plugin_test.h"
+#include "settings/motor_settings.h"
 
 namespace {
 
 const std::string KEEP = "\r\n[Keep]\r\nmarker=kept\r\n";
-
-// The Steps value as the platform reads it into ten bytes, converted as
-// the plug-in converts it.
-std::string PlatformSteps(const std::string& file)
-{
-    char text[10];
-    GetPrivateProfileStringA("Parameters", "Steps", "1", text, sizeof text, file.c_str());
-    return std::to_string(static_cast<uint8_t>(strtol(text, nullptr, 10)));
-}
 
 std::string Utf16(const std::string& ascii)
 {
@@ -31,6 +21,7 @@ std::string Utf16(const std::string& ascii)
 struct MalformedCase {
     const char* title;
     std::string (*make)();
+    const char* steps; // as written back
 };
 
 std::ostream& operator<<(std::ostream& out, const MalformedCase& c) { return out << c.title; }
@@ -41,22 +32,22 @@ const MalformedCase CASES[] = {
           for (int i = 0; i < 8192; ++i)
               bytes += static_cast<char>((i * 151 + 7) & 0xFF);
           return bytes + "\r\n[Parameters]\r\nSteps=9\r\n" + KEEP;
-      } },
+      }, "9" },
     { "LineOf100KB", [] {
           return "[Parameters]\r\nSteps=" + std::string(100 * 1024, '7') + "\r\nPosition=3" + KEEP;
-      } },
+      }, "113" }, // nine characters reach the conversion: 777777777 & 0xFF
     { "FileOf1MiB", [] {
           std::string bytes;
           for (int i = 0; bytes.size() < 1024 * 1024; ++i)
               bytes += "[S" + std::to_string(i) + "]\r\nk=v\r\n";
           return bytes + "[Parameters]\r\nSteps=6\r\n" + KEEP;
-      } },
-    { "NoFinalNewline", [] { return KEEP + "[Parameters]\r\nSteps=8"; } },
-    { "LineFeedsOnly", [] { return std::string("[Parameters]\nSteps=4\n[Keep]\nmarker=kept\n"); } },
-    { "CarriageReturnLineFeeds", [] { return "[Parameters]\r\nSteps=4\r\n" + KEEP; } },
-    { "Utf16WithByteOrderMark", [] { return Utf16("[Parameters]\r\nSteps=5\r\n" + KEEP); } },
-    { "NoSections", [] { return std::string("Steps=9\r\nPosition=9\r\n") + KEEP; } },
-    { "DuplicateKeys", [] { return "[Parameters]\r\nSteps=2\r\nSteps=3\r\n[Parameters]\r\nSteps=4\r\n" + KEEP; } },
+      }, "6" },
+    { "NoFinalNewline", [] { return KEEP + "[Parameters]\r\nSteps=8"; }, "8" },
+    { "LineFeedsOnly", [] { return std::string("[Parameters]\nSteps=4\n[Keep]\nmarker=kept\n"); }, "4" },
+    { "CarriageReturnLineFeeds", [] { return "[Parameters]\r\nSteps=4\r\n" + KEEP; }, "4" },
+    { "Utf16WithByteOrderMark", [] { return Utf16("[Parameters]\r\nSteps=5\r\n" + KEEP); }, "5" },
+    { "NoSections", [] { return std::string("Steps=9\r\nPosition=9\r\n") + KEEP; }, "1" }, // no [Parameters]: the default
+    { "DuplicateKeys", [] { return "[Parameters]\r\nSteps=2\r\nSteps=3\r\n[Parameters]\r\nSteps=4\r\n" + KEEP; }, "2" }, // the first
 };
 
 class MalformedSettings : public PluginTest, public testing::WithParamInterface<MalformedCase> {};
@@ -66,10 +57,9 @@ class MalformedSettings : public PluginTest, public testing::WithParamInterface<
 TEST_P(MalformedSettings, TakesThePlatformsValuesAndKeepsTheRest)
 {
     WriteSettings(GetParam().make());
-    std::string expectedSteps = PlatformSteps(SettingsPath());
     ASSERT_NE(nullptr, Start());
     plugin.Exit();
-    EXPECT_EQ(expectedSteps, SavedParameter("Steps"));
+    EXPECT_EQ(GetParam().steps, SavedParameter("Steps"));
     EXPECT_EQ("kept", Saved("Keep", "marker"));
     EXPECT_EQ("9999", SavedSlot(59)) << "the settings were not written";
 }
@@ -81,7 +71,8 @@ INSTANTIATE_TEST_SUITE_P(Files, MalformedSettings, testing::ValuesIn(CASES),
 // a user), the file stays as it was whatever the plug-in does, and the test
 // would prove nothing: it says so and is skipped. Where the platform writes
 // through the mark (Wine run as root), only the plug-in's own check keeps the
-// file as it was.
+// file as it was, also when the host has changed its current directory
+// since the file was read.
 TEST_F(PluginTest, ReadOnlySettingsFileIsLeftAsItWas)
 {
     const std::string probe = dir.File("probe.ini");
@@ -91,20 +82,35 @@ TEST_F(PluginTest, ReadOnlySettingsFileIsLeftAsItWas)
     if (IniValue(probe, "Probe", "Key") != "1")
         GTEST_SKIP() << "the platform refuses to write a read-only file itself: nothing here depends on the plug-in";
 
-    const std::string text = "[Parameters]\r\nPosition=5\r\nSteps=3\r\n";
-    WriteSettings(text);
-    ASSERT_TRUE(SetFileAttributesA(SettingsPath().c_str(), FILE_ATTRIBUTE_READONLY));
-    Start();
-    EXPECT_EQ(0, ChangeChannel(192));
-    plugin.Exit();
-    EXPECT_EQ(text, ReadBytes(SettingsPath()));
+    const std::string text = "[Parameters]\r\nPosition=5\r\nAutoDrive=On\r\n[SatPositions]\r\n3=192\r\n";
+    const std::string elsewhere = MakeSubdir(dir, "elsewhere");
+    for (bool moved : { false, true }) {
+        const char* where = moved ? "after the host changed its current directory" : "in the same directory";
+        ASSERT_TRUE(SetCurrentDirectoryA(dir.Path().c_str()));
+        SetFileAttributesA(SettingsPath().c_str(), FILE_ATTRIBUTE_NORMAL);
+        WriteSettings(text);
+        ASSERT_TRUE(SetFileAttributesA(SettingsPath().c_str(), FILE_ATTRIBUTE_READONLY));
+        Start();
+        EXPECT_EQ(3, ChangeChannel(192)) << "the read-only file was not read, " << where;
+        if (moved) {
+            ASSERT_TRUE(SetCurrentDirectoryA(elsewhere.c_str()));
+        }
+        plugin.Exit();
+        EXPECT_EQ(text, ReadBytes(SettingsPath())) << "the read-only file was written " << where;
+        EXPECT_FALSE(FileExists(elsewhere + "\\Tarvimotor.ini")) << "a settings file was written " << where;
+    }
+    ASSERT_TRUE(SetCurrentDirectoryA(dir.Path().c_str()));
 }
 
-TEST_F(PluginTest, DirectoryNamedLikeTheSettingsFileIsNoCrash)
+TEST_F(PluginTest, DirectoryNamedLikeTheSettingsFileGivesTheDefaultsAndStaysADirectory)
 {
     ASSERT_TRUE(CreateDirectoryA(SettingsPath().c_str(), nullptr));
-    EXPECT_NE(nullptr, Start());
-    EXPECT_EQ(0, ChangeChannel(9999)) << "defaults: Auto Drive is off";
+    const MotorSettings* settings = static_cast<const MotorSettings*>(Start());
+    ASSERT_NE(nullptr, settings);
+    EXPECT_EQ(0, settings->GetPosition());
+    EXPECT_EQ(1, settings->GetSteps());
+    EXPECT_FALSE(settings->GetAutoDrive());
+    EXPECT_EQ(1, settings->FindSlot(9999)) << "every slot is unlinked";
     plugin.Exit();
     EXPECT_NE(0u, GetFileAttributesA(SettingsPath().c_str()) & FILE_ATTRIBUTE_DIRECTORY);
 }

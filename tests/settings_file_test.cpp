@@ -1,6 +1,7 @@
 // The settings file: what each kind of stored text reads as, seen in what
 // On_Exit writes back.
 #include <map>
+#include <vector>
 
 #include "plugin_test.h"
 
@@ -16,6 +17,24 @@ struct SettingsCase {
 };
 
 std::ostream& operator<<(std::ostream& out, const SettingsCase& c) { return out << c.title; }
+
+std::vector<std::string> NonEmptyLines(const std::string& text)
+{
+    std::vector<std::string> lines;
+    size_t start = 0;
+    while (start < text.size()) {
+        size_t end = text.find('\n', start);
+        if (end == std::string::npos)
+            end = text.size();
+        std::string line = text.substr(start, end - start);
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        if (!line.empty())
+            lines.push_back(line);
+        start = end + 1;
+    }
+    return lines;
+}
 
 const SettingsCase CASES[] = {
     { "NoFile", nullptr, "0", "1", "Off", {} },
@@ -66,6 +85,12 @@ TEST_F(PluginTest, NoFileCreatesOneWithAllParametersAndFiftyNineSlots)
     Start();
     plugin.Exit();
     ASSERT_TRUE(FileExists(SettingsPath()));
+    // The text as it stands, section names and their case included (the
+    // profile functions find sections and keys whatever their case).
+    std::vector<std::string> expectedLines = { "[Parameters]", "Position=0", "Steps=1", "AutoDrive=Off", "[SatPositions]" };
+    for (int slot = 1; slot <= 59; ++slot)
+        expectedLines.push_back(std::to_string(slot) + "=9999");
+    EXPECT_EQ(expectedLines, NonEmptyLines(ReadBytes(SettingsPath())));
     char section[4096];
     DWORD length = GetPrivateProfileSectionA("Parameters", section, sizeof section, SettingsPath().c_str());
     EXPECT_EQ(std::string("Position=0\0Steps=1\0AutoDrive=Off\0", 33), std::string(section, length));
