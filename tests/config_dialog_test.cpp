@@ -271,6 +271,22 @@ TEST_F(ConfigDialog, EnterRightAfterOpeningClosesIt)
     plugin.Exit();
 }
 
+TEST_F(ConfigDialog, EnterPressesTheButtonThatHasTheFocusAndClosesFromABox)
+{
+    Start();
+    DialogScript script = Script();
+    script.Then([](HWND dialog) { PressKey(dialog, VK_TAB); }) // from OK to East
+        .Then([](HWND dialog) { PressKey(dialog, VK_RETURN); })
+        .Then([this](HWND dialog) {
+            EXPECT_EQ(GetDlgItem(dialog, ID_DRIVE_EAST), GetFocus()) << "Tab did not move the focus to East";
+            EXPECT_EQ(std::vector<std::string>({ "E0 31 68 00" }), host.Messages()) << "Enter did not press East";
+            SetFocus(GetDlgItem(dialog, ID_STEPS));
+        })
+        .Then([](HWND dialog) { PressKey(dialog, VK_RETURN); }); // in a box: closes it
+    EXPECT_EQ("", RunDialog(script));
+    plugin.Exit();
+}
+
 TEST_F(ConfigDialog, OtherMenuCommandsOpenNothing)
 {
     Start();
