@@ -20,6 +20,14 @@ DEMO_DELAY := $(if $(DISPLAY),400,0)
 # No "Entering directory" lines from the builds' own make runs.
 MAKEFLAGS += --no-print-directory
 
+# Configures build tree $(1) with options $(2) unless a configure of it went
+# through: only that writes cmake_install.cmake. What a failed one left (its
+# cache, its compiler checks) is removed first, so that the next make tries
+# again from the start.
+configure = if [ ! -f $(1)/CMakeCache.txt ] || [ ! -f $(1)/cmake_install.cmake ]; then \
+	    rm -rf $(1)/CMakeCache.txt $(1)/CMakeFiles && cmake -S . -B $(1) $(2); \
+	fi
+
 .PHONY: all setup build llvm demo test dist bench screenshot clean
 
 all: demo
@@ -28,15 +36,11 @@ setup:
 	@sh cmake/setup.sh
 
 build: setup
-	@if [ ! -f $(BUILD)/CMakeCache.txt ]; then \
-	    cmake -S . -B $(BUILD) -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-i686.cmake -DCMAKE_BUILD_TYPE=Release; \
-	fi
+	@$(call configure,$(BUILD),-DCMAKE_TOOLCHAIN_FILE=cmake/mingw-i686.cmake -DCMAKE_BUILD_TYPE=Release)
 	cmake --build $(BUILD) -j $(JOBS)
 
 llvm: setup
-	@if [ ! -f $(LLVM_BUILD)/CMakeCache.txt ]; then \
-	    cmake -S . -B $(LLVM_BUILD) -DCMAKE_TOOLCHAIN_FILE=cmake/llvm-i686.cmake -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF; \
-	fi
+	@$(call configure,$(LLVM_BUILD),-DCMAKE_TOOLCHAIN_FILE=cmake/llvm-i686.cmake -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF)
 	cmake --build $(LLVM_BUILD) --target Tarvimotor -j $(JOBS)
 
 demo: build

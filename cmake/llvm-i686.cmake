@@ -1,10 +1,11 @@
 # Builds the 32-bit Windows DLL with LLVM from Debian's packages: clang for
 # C and C++ against the MinGW-w64 headers and libraries (the C++ headers and
 # libgcc of the MinGW-w64 GCC: clang does not find them in Debian's
-# "12-posix" folder by itself), llvm-windres for the resource script. The link is GNU ld's, through clang's driver: lld writes
-# the export table from an ordinal base of its own (0 in lld 14, 1 in lld 16,
-# with empty slots up to ordinal 2), not the base 2 of the module-definition
-# file, which the host's table of entry points must have.
+# "N-posix" folder by itself), llvm-windres for the resource script. The link
+# is GNU ld's, through clang's driver: lld writes the export table from an
+# ordinal base of its own (0 in lld 14, 1 in lld 16, with empty slots up to
+# ordinal 2), not the base 2 of the module-definition file, which the host's
+# table of entry points must have.
 set(CMAKE_SYSTEM_NAME Windows)
 set(CMAKE_SYSTEM_PROCESSOR i686)
 
@@ -13,7 +14,16 @@ set(CMAKE_C_COMPILER clang)
 set(CMAKE_C_COMPILER_TARGET ${TARVIMOTOR_TARGET})
 set(CMAKE_CXX_COMPILER clang++)
 set(CMAKE_CXX_COMPILER_TARGET ${TARVIMOTOR_TARGET})
-find_program(TARVIMOTOR_LLVM_WINDRES NAMES llvm-windres llvm-windres-16 llvm-windres-15 llvm-windres-14 REQUIRED)
+# The llvm-windres of clang's own LLVM: Debian keeps it in clang's folder
+# (/usr/lib/llvm-N/bin), with only a versioned name in PATH; clang says where.
+if(NOT TARVIMOTOR_LLVM_WINDRES)
+    execute_process(COMMAND clang -print-prog-name=llvm-windres
+                    OUTPUT_VARIABLE windres OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET RESULT_VARIABLE failed)
+    if(NOT failed AND IS_ABSOLUTE "${windres}" AND EXISTS "${windres}")
+        set(TARVIMOTOR_LLVM_WINDRES "${windres}" CACHE FILEPATH "llvm-windres of clang's LLVM" FORCE)
+    endif()
+endif()
+find_program(TARVIMOTOR_LLVM_WINDRES NAMES llvm-windres REQUIRED)
 set(CMAKE_RC_COMPILER ${TARVIMOTOR_LLVM_WINDRES})
 set(CMAKE_RC_FLAGS_INIT "--target=pe-i386")
 
