@@ -140,3 +140,73 @@ TEST_F(DialogWithAHostThatStopsThePlugin, StopAndStartInsideAnInnerDialogShowThe
     EXPECT_EQ("4", SavedParameter("Steps"));
     EXPECT_EQ("On", SavedParameter("AutoDrive"));
 }
+
+// The host stops the plug-in (or stops and starts it) at each message its
+// window receives during a whole session of the dialog in turn: while the
+// dialog is made, at every step, inside every request, inside a channel
+// change it reports. No run may crash, write freed memory or leave the
+// dialog open.
+class DialogStoppedAtAnyMessage : public DialogWithAHostThatStopsThePlugin, public testing::WithParamInterface<bool> {
+protected:
+    DialogScript WholeSession()
+    {
+        DialogScript script = Script();
+        script.Then([this](HWND dialog) {
+            // Every button sends its request and touches nothing afterwards:
+            // one of them stands for all.
+            Click(dialog, ID_STORE);
+            Click(dialog, ID_LINK_SAVE);
+            Type(dialog, ID_POSITION, "4");
+            Type(dialog, ID_STEPS, "300");
+            Click(dialog, ID_AUTO_DRIVE);
+            Click(dialog, ID_AUTO_DRIVE);
+            ChangeChannel(130);
+            SetFocus(GetDlgItem(dialog, ID_STEPS));
+        })
+            .Then([this](HWND dialog) {
+                DialogScript inner = Script();
+                inner.Inside(dialog).Then([](HWND innerDialog) { Click(innerDialog, ID_GOTO); }).Then(PressOk);
+                RunDialog(inner);
+                SetFocus(GetDlgItem(dialog, ID_OK));
+            })
+            .Then(PressOk);
+        return script;
+    }
+};
+
+TEST_P(DialogStoppedAtAnyMessage, IsNoCrash)
+{
+    const bool restart = GetParam();
+    host.SetTunedChannel(MakeChannel(192));
+    DialogScript script = WholeSession();
+    int stops = 0;
+    for (int message = 1;; ++message) {
+        ASSERT_LT(message, 5000) << "the session does not end";
+        WriteSettings("[Parameters]\nPosition=3\nAutoDrive=On\n[SatPositions]\n3=192\n5=130\n");
+        Start();
+        FreedMemoryWatch freed(sizeof(MotorSettings));
+        bool called = false;
+        host.CallBackOnMessageNumber(message, [&] {
+            called = true;
+            plugin.Exit();
+            freed.Claim();
+            if (restart)
+                Start();
+        });
+        std::string result = RunDialog(script);
+        plugin.Exit();
+        if (!called)
+            break; // the session has fewer messages: every one was tried
+        ++stops;
+        EXPECT_TRUE(result.empty() || result == "the dialog did not open") << "at message " << message << ": " << result;
+        EXPECT_EQ("", freed.Overwritten()) << "at message " << message;
+        EXPECT_EQ(nullptr, FindPluginDialog(host.Window())) << "at message " << message;
+        host.Clear();
+    }
+    EXPECT_GT(stops, 20) << "the session reached the host with too few messages to tell";
+}
+
+INSTANTIATE_TEST_SUITE_P(Host, DialogStoppedAtAnyMessage, testing::Values(false, true),
+                         [](const testing::TestParamInfo<bool>& param) {
+                             return std::string(param.param ? "StopsAndStarts" : "Stops");
+                         });

@@ -75,6 +75,11 @@ LRESULT CALLBACK TestHost::WindowProc(HWND window, UINT message, WPARAM wParam, 
         SetWindowLongPtrA(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(create->lpCreateParams));
     }
     TestHost* host = reinterpret_cast<TestHost*>(GetWindowLongPtrA(window, GWLP_USERDATA));
+    if (host != 0 && ++host->m_messagesSeen == host->m_onNumber && host->m_onNumberCallBack) {
+        std::function<void()> callBack;
+        callBack.swap(host->m_onNumberCallBack); // once
+        callBack();
+    }
     if (host != 0 && host->m_onMessageCallBack && message == host->m_onMessage && wParam == host->m_onMessageParam) {
         std::function<void()> callBack;
         callBack.swap(host->m_onMessageCallBack); // once

@@ -69,6 +69,17 @@ public:
         m_onMessageCallBack = callBack;
     }
 
+    // Runs once, inside the window procedure, when the window receives its
+    // count-th message from now on (1: the next one), before it handles
+    // it. Messages() counts them meanwhile.
+    void CallBackOnMessageNumber(int count, std::function<void()> callBack)
+    {
+        m_messagesSeen = 0;
+        m_onNumber = count;
+        m_onNumberCallBack = callBack;
+    }
+    int MessagesSeen() const { return m_messagesSeen; }
+
 private:
     static LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 
@@ -83,6 +94,9 @@ private:
     UINT m_onMessage = 0;
     WPARAM m_onMessageParam = 0;
     std::function<void()> m_onMessageCallBack;
+    int m_messagesSeen = 0;
+    int m_onNumber = 0;
+    std::function<void()> m_onNumberCallBack;
 };
 
 std::string Hex(const uint8_t* bytes, size_t count);
