@@ -8,6 +8,7 @@
 #   make build       set-up and the GNU build only
 #   make llvm        set-up and the LLVM build of the DLL only
 #   make dist        the release archive build/dist/Tarvimotor-VERSION-win32.zip
+#                    of build/Tarvimotor.dll, once make test has passed on it
 #   make bench       the benchmark
 #   make screenshot  a new picture of the dialog for the README
 BUILD := build

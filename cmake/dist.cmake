@@ -1,13 +1,31 @@
 # make dist: the release archive build/dist/Tarvimotor-VERSION-win32.zip with
-# the DLL, the simulator and its demo, the README, the licence, the change
-# log and the SHA-256 sums of them all.
+# the DLL, the simulator and its demo, the README for users with the picture
+# of the dialog, the licence, the change log and the SHA-256 sums of them
+# all. Only a DLL that the last test run passed goes in: the run writes the
+# SHA-256 of each DLL it passed into passed-dlls.sha256 (cmake/run-tests.sh).
 set(TARVIMOTOR_DIST_NAME "Tarvimotor-${PROJECT_VERSION}-win32")
+# Everything of the archive but the DLL, in one file that the archive's test
+# reads too, so that it packs the same files around the DLL of its own pass.
+# (One such file per configuration where the generator has several.)
+get_property(multi_config GLOBAL PROPERTY GENERATOR_IS_MULTI_CONFIG)
+set(contents "${CMAKE_BINARY_DIR}/dist-contents$<$<BOOL:${multi_config}>:-$<CONFIG>>.cmake")
+file(GENERATE OUTPUT "${contents}" CONTENT
+"set(NAME [==[${TARVIMOTOR_DIST_NAME}]==])
+set(ZIP_TIMES [==[${CMAKE_CROSSCOMPILING_EMULATOR};$<TARGET_FILE:zip_times>]==])
+set(FILES
+    [==[$<TARGET_FILE:simhost>]==]
+    [==[${PROJECT_SOURCE_DIR}/tools/simhost/demo.txt]==]
+    [==[${PROJECT_SOURCE_DIR}/docs/README.md]==]
+    [==[${PROJECT_SOURCE_DIR}/docs/dialog.png]==]
+    [==[${PROJECT_SOURCE_DIR}/LICENSE]==]
+    [==[${PROJECT_SOURCE_DIR}/CHANGELOG.md]==])
+")
 add_custom_target(dist
     COMMAND ${CMAKE_COMMAND}
-        -D NAME=${TARVIMOTOR_DIST_NAME}
+        -D CONTENTS=${contents}
+        -D DLL=$<TARGET_FILE:Tarvimotor>
+        -D PASSED=${CMAKE_BINARY_DIR}/passed-dlls.sha256
         -D OUT=${CMAKE_BINARY_DIR}/dist
-        "-D ZIP_TIMES=${CMAKE_CROSSCOMPILING_EMULATOR};$<TARGET_FILE:zip_times>"
-        "-D FILES=$<TARGET_FILE:Tarvimotor>;$<TARGET_FILE:simhost>;${PROJECT_SOURCE_DIR}/tools/simhost/demo.txt;${PROJECT_SOURCE_DIR}/README.md;${PROJECT_SOURCE_DIR}/LICENSE;${PROJECT_SOURCE_DIR}/CHANGELOG.md"
         -P ${PROJECT_SOURCE_DIR}/cmake/make-dist.cmake
     DEPENDS Tarvimotor simhost zip_times
     VERBATIM

@@ -1,13 +1,39 @@
-# Writes OUT/NAME.zip from FILES (cmake -P). The archive is the same for the
-# same files: one folder NAME, the files in the order given, then
-# SHA256SUMS, every entry with the same time, mode and owner (ZIP_TIMES, the
-# command that fixes what cmake -E tar takes from the files).
+# Writes OUT/NAME.zip (cmake -P) with DLL and the files that CONTENTS names,
+# but only when PASSED, the record of the last test run, holds the SHA-256 of
+# DLL: an archive is never made of a DLL that the tests have not passed as it
+# is now.
+#   cmake -D CONTENTS=FILE -D DLL=FILE -D PASSED=FILE -D OUT=DIR -P make-dist.cmake
+# CONTENTS sets NAME, FILES and ZIP_TIMES (the command that fixes what
+# cmake -E tar takes from the files). The archive is the same for the same
+# files: one folder NAME, the DLL, the files in the order given, then
+# SHA256SUMS, every entry with the same time, mode and owner.
+include("${CONTENTS}")
 set(stage "${OUT}/${NAME}")
+set(archive "${OUT}/${NAME}.zip")
+# No archive of an earlier DLL is left to be taken for this one's.
 file(REMOVE_RECURSE "${stage}")
+file(REMOVE "${archive}")
+
+if(NOT EXISTS "${DLL}" OR IS_DIRECTORY "${DLL}")
+    message(FATAL_ERROR "There is no DLL ${DLL} to pack: build it, run make test, then make dist.")
+endif()
+file(SHA256 "${DLL}" dll_hash)
+set(dll_passed "")
+if(EXISTS "${PASSED}")
+    file(STRINGS "${PASSED}" dll_passed REGEX "^${dll_hash}  ")
+endif()
+if(NOT dll_passed)
+    message(FATAL_ERROR
+        "${DLL} has not passed the tests as it is now, so it is not packed. "
+        "Run make test: once all the tests pass on this DLL, make dist packs it.")
+endif()
+
 file(MAKE_DIRECTORY "${stage}")
 set(names "")
 set(sums "")
-foreach(path IN LISTS FILES)
+set(paths "${DLL}")
+list(APPEND paths ${FILES})
+foreach(path IN LISTS paths)
     get_filename_component(name "${path}" NAME)
     file(COPY_FILE "${path}" "${stage}/${name}")
     file(SHA256 "${stage}/${name}" hash)
@@ -20,17 +46,17 @@ foreach(name IN LISTS names)
     file(CHMOD "${OUT}/${name}" FILE_PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ)
 endforeach()
 file(CHMOD "${stage}" DIRECTORY_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
-set(archive "${OUT}/${NAME}.zip")
-file(REMOVE "${archive}")
 execute_process(
     COMMAND ${CMAKE_COMMAND} -E tar cf "${archive}" --format=zip "--mtime=2026-12-23 00:00:00 UTC" ${names}
     WORKING_DIRECTORY "${OUT}"
     RESULT_VARIABLE failed)
 if(failed)
-    message(FATAL_ERROR "the archive ${archive} could not be written")
+    file(REMOVE "${archive}")
+    message(FATAL_ERROR "The archive ${archive} could not be written.")
 endif()
 execute_process(COMMAND ${ZIP_TIMES} "${archive}" RESULT_VARIABLE failed)
 if(failed)
-    message(FATAL_ERROR "the times in ${archive} could not be fixed")
+    file(REMOVE "${archive}")
+    message(FATAL_ERROR "The times in ${archive} could not be fixed, so it is not kept.")
 endif()
 message(STATUS "Release archive: ${archive}")

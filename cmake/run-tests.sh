@@ -1,7 +1,9 @@
 #!/bin/sh
 # Runs the whole test suite of a build tree under Wine (inside the session of
 # wine-session.sh), once against the build's own Tarvimotor.dll and once
-# against each further DLL given, and fails when any run fails.
+# against each further DLL given, and fails when any run fails. Each DLL that
+# passes is noted with its SHA-256, taken before its run, in
+# BUILD_DIR/passed-dlls.sha256: make dist packs no other DLL.
 #   run-tests.sh BUILD_DIR JOBS [OTHER_DLL...]
 set -u
 if [ $# -lt 2 ]; then
@@ -12,9 +14,16 @@ build=$1
 jobs=$2
 shift 2
 
+record="$build/passed-dlls.sha256"
+rm -f "$record" # a new run: none has passed yet
+sha256_of() { sha256sum <"$1" 2>/dev/null | cut -c1-64; }
+passed() { printf '%s  %s\n' "$1" "$2" >>"$record"; }
+
 failed=""
 echo "== Tests against $build/Tarvimotor.dll"
-ctest --test-dir "$build" --output-on-failure --no-tests=error -j "$jobs" || failed="$failed $build/Tarvimotor.dll"
+hash=$(sha256_of "$build/Tarvimotor.dll")
+ctest --test-dir "$build" --output-on-failure --no-tests=error -j "$jobs" &&
+    passed "$hash" "$build/Tarvimotor.dll" || failed="$failed $build/Tarvimotor.dll"
 for dll in "$@"; do
     if [ ! -f "$dll" ]; then
         echo "There is no $dll to test." >&2
@@ -29,7 +38,9 @@ for dll in "$@"; do
         continue
     fi
     export TARVIMOTOR_DLL
-    ctest --test-dir "$build" --output-on-failure --no-tests=error -j "$jobs" || failed="$failed $dll"
+    hash=$(sha256_of "$dll")
+    ctest --test-dir "$build" --output-on-failure --no-tests=error -j "$jobs" &&
+        passed "$hash" "$dll" || failed="$failed $dll"
     unset TARVIMOTOR_DLL
 done
 

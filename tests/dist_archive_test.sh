@@ -1,47 +1,118 @@
 #!/bin/sh
-# make dist: the archive holds the DLL the tests ran on and the other files,
-# its SHA256SUMS verify, and writing it again a moment later gives the same
-# bytes. Runs in the Wine session of the tests.
-#   dist_archive_test.sh BUILD_DIR VERSION
+# The release archive, written as make dist writes it but around the DLL of
+# this pass (the one TARVIMOTOR_DLL names, else the build's own) and into a
+# scratch folder: it holds that DLL, the README for users with the picture it
+# shows and the other files, its SHA256SUMS verify, and writing it again a
+# moment later gives the same bytes. A DLL that the record of passed DLLs
+# does not hold is refused, and no archive is left. Runs in the Wine session
+# of the tests.
+#   dist_archive_test.sh BUILD_DIR SOURCE_DIR VERSION
 set -u
+if [ $# -ne 3 ]; then
+    echo "usage: dist_archive_test.sh BUILD_DIR SOURCE_DIR VERSION" >&2
+    exit 2
+fi
 build=$1
-version=$2
+source=$2
+version=$3
 name="Tarvimotor-$version-win32"
-archive="$build/dist/$name.zip"
-scratch=$(mktemp -d "${TMPDIR:-/tmp}/tarvimotor-dist.XXXXXX")
+export LC_ALL=C # file names listed in one order everywhere
+scratch=$(mktemp -d "${TMPDIR:-/tmp}/tarvimotor-dist.XXXXXX") || exit 1
 trap 'rm -rf "$scratch"' EXIT
+trap 'exit 129' HUP
+trap 'exit 130' INT
+trap 'exit 143' TERM
+status=0
+fail() {
+    echo "FAIL: $*" >&2
+    status=1
+}
 
-if ! cmake --build "$build" --target dist >"$scratch/log" 2>&1 || [ ! -f "$archive" ]; then
-    cat "$scratch/log" >&2
-    echo "FAIL: make dist wrote no $archive" >&2
+if [ -n "${TARVIMOTOR_DLL:-}" ]; then
+    dll=$(winepath -u "$TARVIMOTOR_DLL" 2>/dev/null)
+    if [ -z "$dll" ] || [ ! -f "$dll" ]; then
+        echo "FAIL: TARVIMOTOR_DLL=$TARVIMOTOR_DLL names no file" >&2
+        exit 1
+    fi
+else
+    dll="$build/Tarvimotor.dll"
+fi
+hash=$(sha256sum <"$dll" | cut -c1-64)
+
+# make_dist OUT RECORD DLL: what make dist runs, with another record of
+# passed DLLs, another DLL and another folder for the archive.
+make_dist() {
+    cmake -D "CONTENTS=$build/dist-contents.cmake" -D "DLL=$3" -D "PASSED=$2" -D "OUT=$1" \
+        -P "$source/cmake/make-dist.cmake" >"$1.log" 2>&1
+}
+
+echo "$hash  $dll" >"$scratch/passed"
+if ! make_dist "$scratch/first" "$scratch/passed" "$dll" || [ ! -f "$scratch/first/$name.zip" ]; then
+    cat "$scratch/first.log" >&2
+    echo "FAIL: make dist wrote no $name.zip of $dll, which the record holds as passed" >&2
     exit 1
 fi
-cp "$archive" "$scratch/first.zip"
 sleep 1 # new copies of the files, with other times
-if ! cmake --build "$build" --target dist >"$scratch/log" 2>&1; then
-    cat "$scratch/log" >&2
-    echo "FAIL: make dist failed the second time" >&2
-    exit 1
-fi
-if ! cmp "$scratch/first.zip" "$archive" >&2; then
-    echo "FAIL: the archive written again differs" >&2
-    exit 1
+if ! make_dist "$scratch/second" "$scratch/passed" "$dll"; then
+    cat "$scratch/second.log" >&2
+    fail "make dist failed the second time"
+elif ! cmp "$scratch/first/$name.zip" "$scratch/second/$name.zip" >&2; then
+    fail "the archive written again differs"
 fi
 
+unpacked="$scratch/unpacked/$name"
 mkdir "$scratch/unpacked"
-(cd "$scratch/unpacked" && cmake -E tar xf "$scratch/first.zip") || { echo "FAIL: the archive does not unpack" >&2; exit 1; }
-listed=$(cd "$scratch/unpacked/$name" && ls | tr '\n' ' ')
-expected="CHANGELOG.md LICENSE README.md SHA256SUMS Tarvimotor.dll demo.txt simhost.exe "
-if [ "$listed" != "$expected" ]; then
-    echo "FAIL: the archive holds: $listed; expected: $expected" >&2
+if ! (cd "$scratch/unpacked" && cmake -E tar xf "$scratch/first/$name.zip") || [ ! -d "$unpacked" ]; then
+    echo "FAIL: the archive does not unpack into a folder $name" >&2
     exit 1
 fi
-if ! (cd "$scratch/unpacked/$name" && sha256sum -c --quiet SHA256SUMS >&2); then
-    echo "FAIL: SHA256SUMS do not verify" >&2
-    exit 1
-fi
-if ! cmp "$scratch/unpacked/$name/Tarvimotor.dll" "$build/Tarvimotor.dll" >&2; then
-    echo "FAIL: the DLL in the archive is not $build/Tarvimotor.dll" >&2
-    exit 1
-fi
-echo "PASS: $archive holds $listed and is the same when written again"
+listed=$(cd "$unpacked" && ls -A | tr '\n' ' ')
+expected="CHANGELOG.md LICENSE README.md SHA256SUMS Tarvimotor.dll demo.txt dialog.png simhost.exe "
+[ "$listed" = "$expected" ] || fail "the archive holds: $listed; expected: $expected"
+(cd "$unpacked" && sha256sum -c --quiet SHA256SUMS >&2) || fail "SHA256SUMS do not verify"
+cmp "$unpacked/Tarvimotor.dll" "$dll" >&2 || fail "the DLL in the archive is not $dll, the one of this pass"
+
+# The README is the one for users, and the picture it shows is there.
+readme="$unpacked/README.md"
+cmp "$readme" "$source/docs/README.md" >&2 || fail "the archive's README is not docs/README.md"
+cmp "$unpacked/dialog.png" "$source/docs/dialog.png" >&2 || fail "the archive's dialog.png is not docs/dialog.png"
+grep -q '!\[[^]]*](dialog\.png)' "$readme" || fail "the README shows no picture dialog.png"
+grep -o ']([^)]*)' "$readme" | sed 's/^](//; s/)$//; s/ .*//; s/#.*//' | while read -r target; do
+    case $target in
+        '' | http://* | https://* | mailto:*) ;;
+        *) [ -f "$unpacked/$target" ] || { echo "FAIL: the README links $target, which the archive lacks" >&2; exit 1; } ;;
+    esac
+done || status=1
+# No word of the developers' build in it: their tools, commands and folders.
+for developer_text in 'build/' 'build-llvm' 'apt-get' 'apt install' 'make (build|test|dist|llvm|bench|screenshot)' \
+        'cmake' 'ctest' 'mingw' 'wine' 'sudo' 'tools/' 'docs/' '\.ci'; do
+    if grep -n -i -E "$developer_text" "$readme" >"$scratch/found"; then
+        fail "the README for users speaks of the build ($developer_text): $(head -n 1 "$scratch/found")"
+    fi
+done
+
+# Refused: a DLL that no test run passed, one that passed and then changed,
+# one where only other DLLs passed. An archive of an earlier DLL is removed.
+# refused CASE RECORD DLL
+refused() {
+    out="$scratch/refused"
+    rm -rf "$out"
+    mkdir "$out"
+    cp "$scratch/first/$name.zip" "$out/$name.zip"
+    if make_dist "$out" "$2" "$3"; then
+        fail "make dist packed a DLL the tests have not passed ($1)"
+    elif ! grep -q 'has not passed the tests' "$out.log"; then
+        cat "$out.log" >&2
+        fail "make dist refused a DLL the tests have not passed ($1) without saying why"
+    fi
+    [ ! -e "$out/$name.zip" ] || fail "an archive is left after make dist refused ($1)"
+}
+cp "$dll" "$scratch/changed.dll"
+printf '\0' >>"$scratch/changed.dll"
+echo "$(sha256sum <"$unpacked/simhost.exe" | cut -c1-64)  simhost.exe" >"$scratch/others"
+refused "no record" "$scratch/none" "$dll"
+refused "changed since it passed" "$scratch/passed" "$scratch/changed.dll"
+refused "only other files passed" "$scratch/others" "$dll"
+
+[ "$status" -eq 0 ] && echo "PASS: the archive of $dll holds $listed, its README is for users, it is the same when written again, and an untested DLL is refused"
+exit "$status"
