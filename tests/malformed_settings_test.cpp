@@ -37,9 +37,14 @@ const MalformedCase CASES[] = {
           return "[Parameters]\r\nSteps=" + std::string(100 * 1024, '7') + "\r\nPosition=3" + KEEP;
       }, "113" }, // nine characters reach the conversion: 777777777 & 0xFF
     { "FileOf1MiB", [] {
+          // Some 4,000 sections of 256 bytes: Wine writes the whole file back
+          // line by line on every write, one WriteFile a line, and Wine 10
+          // takes seven times as long for each in a program with a second
+          // thread (GoogleTest's watcher): 70,000 short sections took 28 s.
           std::string bytes;
+          const std::string value(243, 'v');
           for (int i = 0; bytes.size() < 1024 * 1024; ++i)
-              bytes += "[S" + std::to_string(i) + "]\r\nk=v\r\n";
+              bytes += "[S" + std::to_string(i) + "]\r\nk=" + value + "\r\n";
           return bytes + "[Parameters]\r\nSteps=6\r\n" + KEEP;
       }, "6" },
     { "NoFinalNewline", [] { return KEEP + "[Parameters]\r\nSteps=8"; }, "8" },
