@@ -11,6 +11,8 @@
 #                    of build/Tarvimotor.dll, once make test has passed on it
 #   make bench       the benchmark
 #   make screenshot  a new picture of the dialog for the README
+#   make check-debian13  (root) the two commands above on a fresh Debian 13
+#                    tree in build/debian13, as root and as a normal user
 BUILD := build
 LLVM_BUILD := build-llvm
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
@@ -29,7 +31,7 @@ configure = if [ ! -f $(1)/CMakeCache.txt ] || [ ! -f $(1)/cmake_install.cmake ]
 	    rm -rf $(1)/CMakeCache.txt $(1)/CMakeFiles && cmake -S . -B $(1) $(2); \
 	fi
 
-.PHONY: all setup build llvm demo test dist bench screenshot clean
+.PHONY: all setup build llvm demo test dist bench screenshot check-debian13 clean
 
 all: demo
 
@@ -59,6 +61,9 @@ bench: build
 
 screenshot: build
 	sh tools/screenshot.sh $(BUILD) docs/dialog.png
+
+check-debian13:
+	@sh cmake/check-debian13.sh $(BUILD)/debian13
 
 clean:
 	rm -rf $(BUILD) $(LLVM_BUILD)
