@@ -72,6 +72,22 @@ if [ "${1:-}" = --in-tree ]; then
     exit "$status"
 fi
 
+# debootstrap (run by this script itself in a new mount namespace), in TREE
+# seen at SPOT, a folder whose path has no blanks: debootstrap's own scripts
+# break on a path with a blank.
+#   --debootstrap TREE SPOT
+if [ "${1:-}" = --debootstrap ]; then
+    mount --bind "$2" "$3"
+    debootstrap --variant=minbase --include=git,make,ca-certificates "$release" "$3" "$mirror" &
+    child=$!
+    trap 'kill -TERM "$child" 2>/dev/null; umount -l "$3"; exit 129' HUP
+    trap 'kill -TERM "$child" 2>/dev/null; umount -l "$3"; exit 143' TERM
+    status=0
+    wait "$child" || status=$?
+    umount "$3" || umount -l "$3"
+    exit "$status"
+fi
+
 usage() {
     echo "usage: sh cmake/check-debian13.sh WORK_DIR   (as root)" >&2
     exit 2
@@ -103,12 +119,23 @@ echo $$ >"$work/lock"
 # What this script started: the step running now (its own process group)
 # and whatever runs with a root inside the trees, daemons included.
 step=""
+spot=""
 rooted() {
     for p in /proc/[0-9]*; do
         r=$(readlink "$p/root" 2>/dev/null) || continue
-        case "$r" in
-            "$run" | "$run"/* | "$base.new" | "$base.new"/*) echo "${p#/proc/}" ;;
-        esac
+        [ "$r" != / ] || continue
+        for tree in "$run" "$base.new" ${spot:+"$spot"}; do
+            case "$tree" in
+                /?*) ;;
+                *) continue ;; # never the whole system
+            esac
+            case "$r" in
+                "$tree" | "$tree"/*)
+                    echo "${p#/proc/}"
+                    break
+                    ;;
+            esac
+        done
     done
 }
 stop_all() {
@@ -124,10 +151,14 @@ stop_all() {
     done
     step=""
 }
-trap 'trap - EXIT; stop_all' EXIT
-trap 'stop_all; trap - EXIT; exit 129' HUP
-trap 'stop_all; trap - EXIT; exit 130' INT
-trap 'stop_all; trap - EXIT; exit 143' TERM
+ending() {
+    stop_all
+    [ -z "$spot" ] || rmdir "$spot" 2>/dev/null || true
+}
+trap 'trap - EXIT; ending' EXIT
+trap 'ending; trap - EXIT; exit 129' HUP
+trap 'ending; trap - EXIT; exit 130' INT
+trap 'ending; trap - EXIT; exit 143' TERM
 
 # Runs COMMAND in a session of its own with its output in LOG; the status
 # is that of COMMAND. "in_tree WHO COMMAND..." runs COMMAND inside the tree,
@@ -165,8 +196,10 @@ else
     echo "Debian 13 tree: making $base with debootstrap (git, make, ca-certificates) ..."
     started=$(date +%s)
     rm -rf --one-file-system "$base.new"
+    mkdir "$base.new"
+    spot=$(mktemp -d /tmp/tarvimotor-debian13.XXXXXX)
     if ! run_logged "$logs/debootstrap.log" unshare --mount --propagation private \
-            debootstrap --variant=minbase --include=git,make,ca-certificates "$release" "$base.new" "$mirror"; then
+            sh "$self" --debootstrap "$base.new" "$spot"; then
         tail -n 20 "$logs/debootstrap.log" >&2
         echo "debootstrap failed (all of it in $logs/debootstrap.log)." >&2
         exit 1
@@ -175,6 +208,8 @@ else
     printf '#!/bin/sh\nexit 101\n' >"$base.new/usr/sbin/policy-rc.d"
     chmod 755 "$base.new/usr/sbin/policy-rc.d"
     mv "$base.new" "$base"
+    rmdir "$spot"
+    spot=""
     echo "Debian 13 tree: made in $(took "$started")"
 fi
 
