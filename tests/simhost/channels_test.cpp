@@ -20,12 +20,32 @@ TEST(ChannelList, BadLinesAreNamedWithFileAndLine)
 {
     std::vector<Channel> channels;
     EXPECT_EQ("my.txt:2: expected \"NAME = SATELLITE\", got \"Orphan\"", ParseChannels("A = 1\nOrphan\n", "my.txt", channels));
-    EXPECT_EQ("my.txt:1: expected a satellite value from 0 to 65535 after '=', got \"19.2\"",
+    EXPECT_EQ("my.txt:1: expected a satellite after '=' (19.2E, 30.0W, or a value from 0 to 65535), got \"19.2\"",
               ParseChannels("A = 19.2\n", "my.txt", channels));
-    EXPECT_EQ("my.txt:1: expected a satellite value from 0 to 65535 after '=', got \"70000\"",
-              ParseChannels("A = 70000\n", "my.txt", channels));
     EXPECT_EQ("my.txt:2: channel \"a\" is listed twice", ParseChannels("A = 1\na = 2\n", "my.txt", channels));
     EXPECT_EQ("my.txt: no channels in the list", ParseChannels("# nothing\n", "my.txt", channels));
+}
+
+TEST(ChannelList, SatellitesAreWrittenAsOrbitalPositionsOrRawValues)
+{
+    const std::pair<const char*, long> taken[] = {
+        { "19.2E", 192 }, { "19.2e", 192 }, { "13E", 130 }, { "30.0W", 3300 }, { "0.8 W", 3592 },
+        { "0.0W", 0 },    { "180.0W", 1800 }, { "180E", 1800 }, { "192", 192 }, { "65535", 65535 },
+    };
+    for (const auto& t : taken) {
+        long value = -1;
+        EXPECT_TRUE(ParseSatellite(t.first, value)) << t.first;
+        EXPECT_EQ(t.second, value) << t.first;
+    }
+    const char* refused[] = { "19.2", "19.25E", "180.1E", "-5", "70000", "E", ".5E", "1x2", "19.2EW", "" };
+    for (const char* r : refused) {
+        long value = -1;
+        EXPECT_FALSE(ParseSatellite(r, value)) << r << " gave " << value;
+    }
+    std::vector<Channel> channels;
+    ASSERT_EQ("", ParseChannels("Dec = 19.2E\nWest = 30.0W\n", "my.txt", channels));
+    EXPECT_EQ(192, channels.at(0).satellite);
+    EXPECT_EQ(3300, channels.at(1).satellite);
 }
 
 TEST(ChannelList, ByteOrderMarkIsSkippedBinaryLineIsNamedAnd9999IsWarned)

@@ -1,49 +1,101 @@
 #!/bin/sh
-# Ctrl-C ends a typed-in session as its end does: with On_Exit, so the
-# plug-in saves its settings, and without a word of X or Wine.
+# Ctrl-C ends a session at once, wherever it waits (at the prompt of a
+# typed-in session, in a long "pause", in the --delay before a dialog step),
+# as its end does: with On_Exit within 2 seconds, so the plug-in saves its
+# settings, and without a word of X or Wine.
 #   interrupt_test.sh BUILD_DIR
 set -u
 build=$1
 scratch=$(mktemp -d "${TMPDIR:-/tmp}/tarvimotor-interrupt.XXXXXX")
-trap 'exec 4>&-; rm -rf "$scratch"' EXIT
-mkfifo "$scratch/in"
-work=$(winepath -w "$scratch/work" 2>/dev/null)
-wine "$build/simhost.exe" ${TARVIMOTOR_DLL:+--plugin "$TARVIMOTOR_DLL"} --workdir "$work" - \
-    <"$scratch/in" >"$scratch/out" 2>"$scratch/err" &
-simhost=$!
-exec 4>"$scratch/in"
-echo "zap Alpha One" >&4
-tries=0
-until grep -q 'channel "Alpha One"' "$scratch/out" 2>/dev/null; do
-    tries=$((tries + 1))
-    if [ "$tries" -gt 200 ]; then
+simhost=""
+cleanup() {
+    exec 4>&- 2>/dev/null
+    [ -n "$simhost" ] && kill -9 "$simhost" 2>/dev/null
+    rm -rf "$scratch"
+}
+trap cleanup EXIT
+trap 'exit 1' INT TERM HUP
+failed=0
+
+now_ms() { date +%s%3N; }
+
+# wait_for FILE PATTERN TENTHS: true once FILE holds PATTERN
+wait_for() {
+    tries=0
+    until grep -q "$2" "$1" 2>/dev/null; do
+        tries=$((tries + 1))
+        [ "$tries" -gt "$3" ] && return 1
+        sleep 0.1
+    done
+}
+
+# one_case NAME READY_PATTERN ARGUMENT...: runs simhost with the arguments
+# (input from the fifo $scratch/in), sends Ctrl-C once READY_PATTERN is out.
+one_case() {
+    name=$1
+    ready=$2
+    shift 2
+    rm -rf "$scratch/work" "$scratch/in" "$scratch/out" "$scratch/err"
+    mkfifo "$scratch/in"
+    work=$(winepath -w "$scratch/work" 2>/dev/null)
+    wine "$build/simhost.exe" ${TARVIMOTOR_DLL:+--plugin "$TARVIMOTOR_DLL"} --workdir "$work" "$@" \
+        <"$scratch/in" >"$scratch/out" 2>"$scratch/err" &
+    simhost=$!
+    exec 4>"$scratch/in"
+    echo "zap Alpha One" >&4
+    if ! wait_for "$scratch/out" "$ready" 300; then
         cat "$scratch/out" "$scratch/err" >&2
-        echo "FAIL: the session did not take the first line" >&2
-        kill "$simhost" 2>/dev/null
-        exit 1
+        echo "FAIL ($name): the session did not get ready" >&2
+        failed=1
+        kill -9 "$simhost" 2>/dev/null
+        exec 4>&-
+        simhost=""
+        return
     fi
-    sleep 0.1
-done
-kill -INT "$simhost"
-tries=0
-while kill -0 "$simhost" 2>/dev/null; do
-    tries=$((tries + 1))
-    if [ "$tries" -gt 200 ]; then
-        echo "FAIL: Ctrl-C did not end the session" >&2
-        kill -9 "$simhost"
-        exit 1
+    sleep 0.3
+    if ! kill -0 "$simhost" 2>/dev/null || grep -q "On_Exit" "$scratch/out"; then
+        cat "$scratch/out" >&2
+        echo "FAIL ($name): the session ended before Ctrl-C" >&2
+        failed=1
+        simhost=""
+        exec 4>&-
+        return
     fi
-    sleep 0.1
-done
-wait "$simhost"
-fail=""
-grep -q "interrupted: the session ends" "$scratch/out" || fail="$fail; it did not say it was interrupted"
-grep -q "On_Exit" "$scratch/out" || fail="$fail; the plug-in got no On_Exit"
-[ -f "$scratch/work/Tarvimotor.ini" ] || fail="$fail; no settings file was written"
-if grep -qi "X connection\|wine" "$scratch/err"; then fail="$fail; it printed: $(cat "$scratch/err")"; fi
-if [ -n "$fail" ]; then
-    cat "$scratch/out" >&2
-    echo "FAIL${fail}" >&2
-    exit 1
-fi
-echo "PASS: Ctrl-C ended the session with On_Exit"
+    start=$(now_ms)
+    kill -INT "$simhost"
+    wait_for "$scratch/out" "On_Exit" 100
+    took=$(( $(now_ms) - start ))
+    tries=0
+    while kill -0 "$simhost" 2>/dev/null; do
+        tries=$((tries + 1))
+        if [ "$tries" -gt 100 ]; then
+            kill -9 "$simhost"
+            break
+        fi
+        sleep 0.1
+    done
+    wait "$simhost" 2>/dev/null
+    simhost=""
+    exec 4>&-
+    fail=""
+    [ "$took" -le 2000 ] || fail="$fail; On_Exit came ${took} ms after Ctrl-C"
+    grep -q "interrupted: the session ends" "$scratch/out" || fail="$fail; it did not say it was interrupted"
+    grep -q "On_Exit" "$scratch/out" || fail="$fail; the plug-in got no On_Exit"
+    grep -q "end of the script" "$scratch/out" && fail="$fail; it called Ctrl-C the end of the script"
+    [ -f "$scratch/work/Tarvimotor.ini" ] || fail="$fail; no settings file was written"
+    if grep -qi "X connection\|wine" "$scratch/err"; then fail="$fail; it printed: $(cat "$scratch/err")"; fi
+    if [ -n "$fail" ]; then
+        cat "$scratch/out" >&2
+        echo "FAIL ($name)${fail}" >&2
+        failed=1
+    else
+        echo "PASS ($name): On_Exit ${took} ms after Ctrl-C"
+    fi
+}
+
+printf 'open\npause 60\nclose\n' >"$scratch/pause.txt"
+printf 'open\ntype Position 3\npress Store\nclose\n' >"$scratch/delay.txt"
+one_case "at the prompt" 'channel "Alpha One"' -
+one_case "in a pause of 60 s" 'is open' "$(winepath -w "$scratch/pause.txt" 2>/dev/null)"
+one_case "in a --delay of 60 s" 'is open' --delay 60000 "$(winepath -w "$scratch/delay.txt" 2>/dev/null)"
+exit $failed

@@ -71,7 +71,7 @@ TEST_F(VirtualPositioner, StoreThenGotoReturnsToTheStoredPosition)
 {
     Send(PositionerOp::DriveEast, 0x02, 0); // 2 s: 4 degrees
     dish.AdvanceTo(5, moves);
-    EXPECT_EQ("slot 3 now holds 4.0 deg", Send(PositionerOp::Store, 3, 5));
+    EXPECT_EQ("slot 3 now holds +4.0 deg", Send(PositionerOp::Store, 3, 5));
     Send(PositionerOp::Goto, 0, 6); // the reference
     dish.AdvanceTo(20, moves);
     EXPECT_DOUBLE_EQ(0.0, dish.Angle());
@@ -145,13 +145,39 @@ TEST(SatelliteNames, EastUpTo180ThenWestThenRaw)
     const std::pair<int, const char*> names[] = {
         { 0, "0.0E" },       { 192, "19.2E" },     { 1800, "180.0E" },
         { 1801, "179.9W" },  { 3300, "30.0W" },    { 3599, "0.1W" },
-        { -300, "30.0W" },   { 3600, "raw value 3600 (no orbital position)" },
-        { 9999, "raw value 9999 (no orbital position)" },
+        { -300, "30.0W" },   { 3600, "raw value 3600" }, { 9999, "raw value 9999" },
     };
     for (const auto& n : names)
         EXPECT_EQ(n.second, SatelliteName(n.first)) << n.first;
+    EXPECT_EQ("19.2E (satellite value 192)", SatelliteWithValue(192));
+    EXPECT_EQ("raw value 4000, no orbital position", SatelliteWithValue(4000));
     PositionerSettings s;
     EXPECT_EQ("30.0W", SatelliteName(static_cast<int>(OrbitAt(s, -40.0)))) << "the dish and the channel say it alike";
     s.siteLongitude = 170;
     EXPECT_EQ("170.0W", SatelliteName(static_cast<int>(OrbitAt(s, 20.0))));
+}
+
+TEST_F(VirtualPositioner, AMoveOfNoLengthIsNoMove)
+{
+    Send(PositionerOp::DriveEast, 0x02, 0); // 2 s: 4 degrees
+    dish.AdvanceTo(5, moves);
+    Send(PositionerOp::Store, 3, 5);
+    moves.clear();
+    EXPECT_EQ("the dish is at slot 3 (+4.0 deg) already: no movement", Send(PositionerOp::Goto, 3, 6));
+    EXPECT_FALSE(dish.Moving());
+    Send(PositionerOp::DriveEast, 0x00, 6);
+    dish.AdvanceTo(60, moves);
+    EXPECT_EQ("at the east end stop already: no movement", Send(PositionerOp::DriveEast, 0xFE, 60));
+    dish.AdvanceTo(100, moves);
+    EXPECT_EQ(1u, moves.size()) << "a stepped drive against the end stop was a move";
+}
+
+TEST(Gauge, EastIsOnTheLeftAsInTheDialog)
+{
+    PositionerSettings s;
+    s.westStop = -10;
+    s.eastStop = 10;
+    double satellite = 5;
+    EXPECT_EQ("E [O---------|----------] W", Gauge(s, 10, nullptr, 21));
+    EXPECT_EQ("E [-----*----|---------O] W", Gauge(s, -10, &satellite, 21));
 }

@@ -251,7 +251,7 @@ TEST_F(Simhost, PositionerKeepsItsSlotsForTheNextSession)
     ASSERT_EQ(0u, first.status) << first.err;
     ProgramRun second = RunScript("open\ntype Position 4\npress Goto\nclose\n");
     ASSERT_EQ(0u, second.status) << second.err;
-    EXPECT_NE(std::string::npos, second.out.find("reached slot 4")) << second.out;
+    EXPECT_NE(std::string::npos, second.out.find("the dish is at slot 4 (+3.0 deg) already")) << second.out;
     EXPECT_EQ(std::string::npos, second.out.find("is empty")) << second.out;
 
     ProgramRun fresh = RunSimhost(dir, "--fresh --workdir \"" + dir.File("work") + "\" \"" + dir.File("script.txt") + "\"");
@@ -294,4 +294,256 @@ TEST_F(Simhost, VersionIsTheProjectsOwn)
     ProgramRun run = RunSimhost(dir, "--version");
     EXPECT_EQ(0u, run.status);
     EXPECT_EQ(0u, run.out.find(std::string("simhost ") + TARVIMOTOR_VERSION + ",")) << run.out;
+}
+
+// What a session says, as a rehearsal of a dish set-up needs it: lines that
+// must be there, and oddities that must not.
+namespace {
+
+struct SessionCase {
+    const char* title;
+    const char* script;
+    std::vector<const char*> says;
+    std::vector<const char*> never;
+};
+
+std::ostream& operator<<(std::ostream& out, const SessionCase& c) { return out << c.title; }
+
+// The output as lines end in it on every platform: "\n".
+std::string Lines(const std::string& text)
+{
+    std::string lines;
+    for (char c : text)
+        if (c != '\r')
+            lines += c;
+    return lines;
+}
+
+const SessionCase SESSIONS[] = {
+    { "WhyNothingMoved",
+      "zap Alpha One\nopen\ntype Position 1\npress Save\ntick Auto Drive\nclose\n"
+      "zap Cosmo Kids\nzap Alpha Two\nzap Alpha Sport\n",
+      { "channel \"Alpha One\" on 19.2E (satellite value 192)\n"
+        "            the plug-in: nothing to send: Auto Drive is off, or the dish is at the slot linked to 19.2E already",
+        "channel \"Cosmo Kids\" on 28.2E (satellite value 282)\n"
+        "            the plug-in: no slot is linked to 28.2E: the dish stays",
+        "channel \"Alpha Two\" on 19.2E (satellite value 192)\n"
+        "[    0.0 s] DiSEqC E0 31 6B 01  Goto slot 1\n"
+        "            positioner: slot 1 is empty: the motor does not move\n"
+        "            the plug-in: Goto slot 1, the slot linked to 19.2E",
+        "channel \"Alpha Sport\" on 19.2E (satellite value 192)\n"
+        "            the plug-in: nothing to send" },
+      { "! " } },
+    { "SaveSaysWhichSlotIsLinkedToWhichSatellite",
+      "zap Bravo News\nopen\ntype Position 4\npress Save\ntype Position 0\npress Save\ntype Position 300\npress Save\nclose\n",
+      { "press Save\n            slot 4 (the Position box) is now linked to 13.0E (satellite value 130)",
+        "the Position box holds slot 0, not one from 1 to 59: nothing is linked to 13.0E",
+        "slot 44 (the Position box) is now linked to 13.0E" },
+      {} },
+    { "WaitPictureFindsThePictureDuringADrive",
+      "zap Alpha One\nopen\npress Drive / East\nwait picture 30\npress Drive / Stop\nsignal\nclose\n",
+      { "[    5.8 s] the picture of \"Alpha One\" comes: signal 50%, the dish at +8.7 deg (looks at 18.7E)\n"
+        "[    5.8 s] press Drive / Stop",
+        "signal 50%: the picture of \"Alpha One\" is there" },
+      { "did not come" } },
+    { "WaitPictureSaysWhenItNeverComes",
+      "zap Alpha One\nopen\npress Drive / West\nwait picture 10\npress Drive / Stop\nwait picture 5\nclose\n",
+      { "[   10.0 s] the picture of \"Alpha One\" did not come within 10 s\n"
+        "            signal 0%: no picture of \"Alpha One\" (19.2E lies 24.2 deg east of where the dish looks)",
+        "[   15.0 s] the picture of \"Alpha One\" did not come within 5 s: the dish stood still" },
+      { "comes:" } },
+    { "PictureComesAndGoesWhileTheDishPassesTheSatellite",
+      "zap Alpha One\nopen\npress Drive / East\nwait 20\npress Drive / Stop\nclose\n",
+      { "[    5.8 s] the picture of \"Alpha One\" comes: signal 50%",
+        "[    6.5 s] the picture of \"Alpha One\" goes: signal 50%, the dish at +9.7 deg (looks at 19.7E)\n"
+        "            best on the way: signal 100% at +9.2 deg" },
+      {} },
+    { "AMoveOfNoLengthIsNoMove",
+      "open\ntype Position 0\npress Goto\nclose\n",
+      { "positioner: the dish is at the reference position (+0.0 deg) already: no movement", "0 moves of the dish" },
+      { "turning", "turned 0.0" } },
+    { "ADriveNobodyHaltedIsSaidOnceAndCounted",
+      "open\npress Drive / East\nwait 3\n",
+      { "still driving: nothing halted it", "1 move of the dish" },
+      { "0 moves", "end of the script: press OK\n[    3.0 s] the dish is still" } },
+    { "QuitInTheDialogIsNoEndOfTheScript",
+      "open\nquit\nzap Alpha One\n",
+      { "[    0.0 s] press OK\n" },
+      { "end of the script", "channel \"Alpha One\"" } },
+    { "ADayLongSessionReadsInHours",
+      "wait 86400\nwait 50000\n",
+      { "[ 37:53:20] On_Exit", "37 h 53 min 20 s of virtual time" },
+      { "136400.0" } },
+};
+
+class SimhostSession : public Simhost, public testing::WithParamInterface<SessionCase> {};
+
+} // namespace
+
+TEST_P(SimhostSession, SaysWhatAUserNeeds)
+{
+    ProgramRun run = RunScript(GetParam().script);
+    EXPECT_EQ(0u, run.status) << run.err;
+    std::string out = Lines(run.out);
+    for (const char* line : GetParam().says)
+        EXPECT_NE(std::string::npos, out.find(line)) << "missing: " << line << "\n" << out;
+    for (const char* line : GetParam().never)
+        EXPECT_EQ(std::string::npos, out.find(line)) << "there: " << line << "\n" << out;
+}
+
+INSTANTIATE_TEST_SUITE_P(Sessions, SimhostSession, testing::ValuesIn(SESSIONS),
+                         [](const testing::TestParamInfo<SessionCase>& param) { return std::string(param.param.title); });
+
+TEST_F(Simhost, ChannelListTakesOrbitalPositions)
+{
+    WriteBytes(dir.File("channels.txt"), "Dec = 19.2E\nFar West = 30.0W\nOdd = 4000\n");
+    WriteBytes(dir.File("script.txt"), "zap Dec\nzap far west\nzap Odd\nsignal\n");
+    ProgramRun run = RunSimhost(dir, "--channels channels.txt --workdir work script.txt");
+    EXPECT_EQ(0u, run.status) << run.err;
+    EXPECT_NE(std::string::npos, run.out.find("channel \"Dec\" on 19.2E (satellite value 192)")) << run.out;
+    EXPECT_NE(std::string::npos, run.out.find("channel \"Far West\" on 30.0W (satellite value 3300)")) << run.out;
+    EXPECT_NE(std::string::npos, run.out.find("channel \"Odd\" on raw value 4000, no orbital position")) << run.out;
+    EXPECT_EQ(std::string::npos, run.out.find("))")) << run.out;
+}
+
+TEST_F(Simhost, SettingsThePluginWillReadAreShownAtTheStart)
+{
+    CreateDirectoryA(dir.File("work").c_str(), nullptr);
+    WriteBytes(dir.File("work\\Tarvimotor.ini"),
+               "[Parameters]\r\nPosition=3\r\nSteps=5\r\nAutoDrive=On\r\n[SatPositions]\r\n3=0192\r\n7=0130\r\n");
+    ProgramRun run = RunScript("quit\n");
+    EXPECT_EQ(0u, run.status) << run.err;
+    std::string out = Lines(run.out);
+    size_t start = out.find("On_Start");
+    size_t read = out.find("the plug-in will read Tarvimotor.ini: Position 3, Steps 5, Auto Drive on\n"
+                               "  slot 3 is linked to 19.2E (satellite value 192): Alpha One, Alpha Two, Alpha Sport\n"
+                               "  slot 7 is linked to 13.0E (satellite value 130): Bravo News, Bravo Film\n");
+    EXPECT_NE(std::string::npos, read) << out;
+    EXPECT_LT(read, start) << "shown after the plug-in had read them";
+
+    ProgramRun fresh = RunSimhost(dir, "--fresh --workdir work -");
+    EXPECT_NE(std::string::npos, fresh.out.find("no Tarvimotor.ini yet: the plug-in starts with Position 0, Steps 1, "
+                                                "Auto Drive off and no slot linked")) << fresh.out;
+}
+
+namespace {
+
+struct UnsavedSettings {
+    const char* title;
+    bool folder; // else a read-only file
+    const char* warning;
+};
+
+std::ostream& operator<<(std::ostream& out, const UnsavedSettings& c) { return out << c.title; }
+
+const UnsavedSettings UNSAVED[] = {
+    { "ReadOnlyFile", false, "Tarvimotor.ini is read-only: the plug-in cannot save this session's changes" },
+    { "Folder", true, "Tarvimotor.ini is a folder, not a file: the plug-in reads its defaults and cannot save" },
+};
+
+class SimhostUnsavedSettings : public Simhost, public testing::WithParamInterface<UnsavedSettings> {};
+
+} // namespace
+
+TEST_P(SimhostUnsavedSettings, AreWarnedAboutAtTheStartAndTheEnd)
+{
+    std::string ini = dir.File("work\\Tarvimotor.ini");
+    CreateDirectoryA(dir.File("work").c_str(), nullptr);
+    if (GetParam().folder) {
+        CreateDirectoryA(ini.c_str(), nullptr);
+    } else {
+        WriteBytes(ini, "[Parameters]\r\nPosition=2\r\n");
+        SetFileAttributesA(ini.c_str(), FILE_ATTRIBUTE_READONLY);
+    }
+    ProgramRun run = RunScript("open\ntype Position 9\nclose\n");
+    if (!GetParam().folder)
+        SetFileAttributesA(ini.c_str(), FILE_ATTRIBUTE_NORMAL);
+    EXPECT_EQ(0u, run.status) << run.err;
+    EXPECT_EQ(2u, Count(run.err, GetParam().warning)) << "not warned at the start and at the end: " << run.err;
+}
+
+INSTANTIATE_TEST_SUITE_P(Settings, SimhostUnsavedSettings, testing::ValuesIn(UNSAVED),
+                         [](const testing::TestParamInfo<UnsavedSettings>& param) { return std::string(param.param.title); });
+
+namespace {
+
+struct UnusablePath {
+    const char* title;
+    const char* arguments; // in the scratch directory, which holds a folder "folder" and a file "file.txt"
+    const char* error;
+};
+
+std::ostream& operator<<(std::ostream& out, const UnusablePath& c) { return out << c.title; }
+
+const UnusablePath UNUSABLE[] = {
+    { "MissingScript", "nowhere.txt", "the script: there is no file " },
+    { "ScriptIsAFolder", "folder", "\\folder is a folder, not a file" },
+    { "UnreadableScript", "locked.txt", "\\locked.txt cannot be read: another program has it open" },
+    { "Utf16Script", "utf16.txt", "utf16.txt:1: this is UTF-16 text: save the script as UTF-8" },
+    { "MissingChannelList", "--channels nowhere.txt -", "the channel list: there is no file " },
+    { "ChannelListIsAFolder", "--channels folder -", "the channel list: " },
+    { "Utf16ChannelList", "--channels utf16.txt -", "utf16.txt is UTF-16 text: save the channel list as UTF-8" },
+    { "WorkdirIsAFile", "--workdir file.txt -", "the working directory: " },
+    { "WorkdirInAMissingFolder", "--workdir nowhere\\deeper -", "the folder it would be in does not exist" },
+    { "EmptyPlugin", "--plugin \"\" -", "--plugin needs a DLL, not an empty text" },
+    { "EmptyWorkdir", "--workdir \"\" -", "--workdir needs a folder, not an empty text" },
+    { "EmptyChannels", "--channels \"\" -", "--channels needs a channel list file, not an empty text" },
+    { "EmptyScript", "\"\"", "the script's name is an empty text" },
+    { "MissingValue", "--delay", "--delay needs a number of milliseconds after it" },
+};
+
+class SimhostUnusablePath : public Simhost, public testing::WithParamInterface<UnusablePath> {};
+
+} // namespace
+
+TEST_P(SimhostUnusablePath, IsRefusedWithItsReason)
+{
+    CreateDirectoryA(dir.File("folder").c_str(), nullptr);
+    WriteBytes(dir.File("file.txt"), "zap Alpha One\n");
+    WriteBytes(dir.File("locked.txt"), "zap Alpha One\n");
+    WriteBytes(dir.File("utf16.txt"), std::string("\xFF\xFEz\0a\0p\0 \0A\0\n\0", 14));
+    HANDLE locked = CreateFileA(dir.File("locked.txt").c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0,
+                                nullptr);
+    ASSERT_NE(INVALID_HANDLE_VALUE, locked);
+    ProgramRun run = RunSimhost(dir, GetParam().arguments);
+    CloseHandle(locked);
+    EXPECT_EQ(2u, run.status) << run.out;
+    EXPECT_NE(std::string::npos, run.err.find(GetParam().error)) << run.err;
+    if (std::string(GetParam().title) != "Utf16Script") {
+        EXPECT_EQ(std::string::npos, run.out.find("On_Start")) << "the session started anyway";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Paths, SimhostUnusablePath, testing::ValuesIn(UNUSABLE),
+                         [](const testing::TestParamInfo<UnusablePath>& param) { return std::string(param.param.title); });
+
+TEST_F(Simhost, MissingDllIsNamed)
+{
+    ProgramRun run = RunSimhost(dir, "--plugin \"" + ProgramDir() + "needs_absent_plugin.dll\" -");
+    EXPECT_EQ(1u, run.status);
+    EXPECT_NE(std::string::npos, run.err.find("needs_absent_plugin.dll needs absent_helper.dll, which Windows does not find"))
+        << run.err;
+}
+
+TEST_F(Simhost, HelpListsTheScriptCommands)
+{
+    ProgramRun run = RunSimhost(dir, "--help");
+    EXPECT_EQ(0u, run.status);
+    for (const char* command : { "  zap CHANNEL ", "  wait picture SECONDS ", "  signal ", "  press BUTTON ", "  quit " })
+        EXPECT_NE(std::string::npos, run.out.find(command)) << command << " is not listed:\n" << run.out;
+    RunOptions typed;
+    typed.input = "help\nzap Alpha One\n";
+    ProgramRun help = RunSimhost(dir, "--workdir work -", typed);
+    EXPECT_EQ(0u, help.status) << help.err;
+    EXPECT_NE(std::string::npos, help.out.find("  wait picture SECONDS ")) << help.out;
+    EXPECT_NE(std::string::npos, help.out.find("channel \"Alpha One\"")) << "help ended the session";
+}
+
+TEST_F(Simhost, TypedInputGoesOnPastACommandThatNeedsTheDialog)
+{
+    RunOptions typed;
+    typed.input = "press Store\nzap Alpha One\n";
+    ProgramRun run = RunSimhost(dir, "--workdir work -", typed);
+    EXPECT_NE(std::string::npos, run.err.find("<stdin>:1: press: the configuration dialog is not open")) << run.err;
+    EXPECT_NE(std::string::npos, run.out.find("channel \"Alpha One\"")) << "the session ended at the bad line";
 }

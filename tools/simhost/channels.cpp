@@ -48,9 +48,46 @@ bool IsTextLine(const std::string& line)
     return true;
 }
 
+bool LooksLikeUtf16(const std::string& text)
+{
+    if (text.compare(0, 2, "\xFF\xFE") == 0 || text.compare(0, 2, "\xFE\xFF") == 0)
+        return true;
+    return text.size() >= 2 && ((text[0] != '\0' && text[1] == '\0') || (text[0] == '\0' && text[1] != '\0'));
+}
+
 size_t ByteOrderMarkLength(const std::string& text)
 {
     return text.compare(0, 3, "\xEF\xBB\xBF") == 0 ? 3 : 0;
+}
+
+bool ParseSatellite(const std::string& text, long& value)
+{
+    std::string digits = Trim(text);
+    if (digits.empty())
+        return false;
+    char side = static_cast<char>(toupper(static_cast<unsigned char>(digits.back())));
+    bool orbital = side == 'E' || side == 'W';
+    if (orbital)
+        digits = Trim(digits.substr(0, digits.size() - 1));
+    // Digits, and for an orbital position one decimal at most.
+    size_t point = digits.find('.');
+    if (digits.empty() || (point != std::string::npos && (!orbital || point == 0 || digits.size() - point > 2)))
+        return false;
+    for (size_t i = 0; i < digits.size(); ++i)
+        if (i != point && !isdigit(static_cast<unsigned char>(digits[i])))
+            return false;
+    if (digits.size() > 6)
+        return false;
+    long whole = atol(digits.substr(0, point).c_str());
+    if (!orbital) {
+        value = whole;
+        return value <= 65535;
+    }
+    long tenths = whole * 10 + (point != std::string::npos && point + 1 < digits.size() ? digits[point + 1] - '0' : 0);
+    if (tenths > 1800)
+        return false;
+    value = side == 'W' && tenths > 0 && tenths < 1800 ? 3600 - tenths : tenths;
+    return true;
 }
 
 std::string ParseChannels(const std::string& text, const std::string& file, std::vector<Channel>& channels,
@@ -73,12 +110,12 @@ std::string ParseChannels(const std::string& text, const std::string& file, std:
             return where + "expected \"NAME = SATELLITE\", got \"" + line + "\"";
         std::string name = Trim(line.substr(0, equals));
         std::string value = Trim(line.substr(equals + 1));
-        char* stop = nullptr;
-        long satellite = strtol(value.c_str(), &stop, 10);
+        long satellite = 0;
         if (name.empty())
             return where + "expected a channel name before '='";
-        if (value.empty() || *stop != '\0' || satellite < 0 || satellite > 65535)
-            return where + "expected a satellite value from 0 to 65535 after '=', got \"" + value + "\"";
+        if (!ParseSatellite(value, satellite))
+            return where + "expected a satellite after '=' (19.2E, 30.0W, or a value from 0 to 65535), got \"" + value +
+                   "\"";
         if (FindChannel(channels, name) != nullptr)
             return where + "channel \"" + name + "\" is listed twice";
         if (satellite == 9999 && warnings != nullptr)

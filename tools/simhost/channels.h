@@ -15,6 +15,10 @@ struct Channel {
 // A few channels on six satellites.
 std::vector<Channel> DefaultChannels();
 
+// A satellite as a channel list gives it: "19.2E", "30.0W" (to a tenth of a
+// degree, up to 180) or the satellite value itself, 0 to 65535.
+bool ParseSatellite(const std::string& text, long& value);
+
 // Lines "NAME = SATELLITE", '#' starts a comment; a byte-order mark at the
 // start is skipped. Empty error on success, else "FILE:LINE: what was
 // expected". Lines that are valid but likely meant otherwise (the satellite
@@ -33,6 +37,9 @@ bool SameText(const std::string& a, const std::string& b);
 // False for a line with a zero byte or control characters other than tab and
 // carriage return: a binary file, not a script or a channel list.
 bool IsTextLine(const std::string& line);
+// True for text that starts as UTF-16 does: its byte-order mark, or ASCII
+// with a zero byte beside each letter.
+bool LooksLikeUtf16(const std::string& text);
 // The length of a UTF-8 byte-order mark at the start of a text: 3 or 0.
 size_t ByteOrderMarkLength(const std::string& text);
 

@@ -1,5 +1,38 @@
 #include "line_reader.h"
 
+#include <deque>
+#include <new>
+
+struct LineReader::Shared {
+    LONG owners = 2; // the reader and the thread
+    FILE* input = nullptr;
+    CRITICAL_SECTION lock;
+    HANDLE ready = nullptr;   // set while lines wait or the input has ended
+    HANDLE wanted = nullptr;  // the next line is asked for, or the reader is gone
+    HANDLE started = nullptr; // set by the thread when it runs
+    std::deque<std::string> lines;
+    bool asked = false;
+    bool ended = false;
+    bool abandoned = false; // the reader is gone: read no more
+
+    Shared() { InitializeCriticalSection(&lock); }
+    ~Shared()
+    {
+        if (ready != nullptr)
+            CloseHandle(ready);
+        if (wanted != nullptr)
+            CloseHandle(wanted);
+        if (started != nullptr)
+            CloseHandle(started);
+        DeleteCriticalSection(&lock);
+    }
+    void Release()
+    {
+        if (InterlockedDecrement(&owners) == 0)
+            delete this;
+    }
+};
+
 bool ReadLine(FILE* input, std::string& line)
 {
     line.clear();
@@ -12,81 +45,95 @@ bool ReadLine(FILE* input, std::string& line)
 LineReader::LineReader(FILE* input, bool ownThread, HANDLE interrupt)
     : m_input(input), m_interrupt(interrupt)
 {
-    InitializeCriticalSection(&m_lock);
     if (!ownThread)
         return;
-    m_ready = CreateEventA(nullptr, TRUE, FALSE, nullptr);
-    m_wanted = CreateEventA(nullptr, FALSE, FALSE, nullptr);
-    m_started = CreateEventA(nullptr, TRUE, FALSE, nullptr);
-    m_thread = CreateThread(nullptr, 0, ReadAll, this, 0, nullptr);
+    Shared* shared = new (std::nothrow) Shared;
+    if (shared == nullptr)
+        return;
+    shared->input = input;
+    shared->ready = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+    shared->wanted = CreateEventA(nullptr, FALSE, FALSE, nullptr);
+    shared->started = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+    HANDLE thread = shared->ready && shared->wanted && shared->started
+                  ? CreateThread(nullptr, 0, ReadAll, shared, 0, nullptr) : nullptr;
+    if (thread == nullptr) {
+        delete shared; // read on this thread instead
+        return;
+    }
+    m_shared = shared;
     // Waits until the thread runs: a program that ends while a thread of it
     // is still being set up can die inside Wine.
-    if (m_thread != nullptr)
-        WaitForSingleObject(m_started, 10000);
+    WaitForSingleObject(shared->started, 10000);
+    CloseHandle(thread);
 }
 
 LineReader::~LineReader()
 {
-    // A thread still waiting for input is left to the end of the process.
-    if (m_thread != nullptr)
-        CloseHandle(m_thread);
-    if (m_ready != nullptr)
-        CloseHandle(m_ready);
-    if (m_started != nullptr)
-        CloseHandle(m_started);
-    if (m_wanted != nullptr)
-        CloseHandle(m_wanted);
-    DeleteCriticalSection(&m_lock);
+    if (m_shared == nullptr)
+        return;
+    EnterCriticalSection(&m_shared->lock);
+    m_shared->abandoned = true;
+    SetEvent(m_shared->wanted); // a thread waiting to be asked ends now
+    LeaveCriticalSection(&m_shared->lock);
+    m_shared->Release();
 }
 
-DWORD WINAPI LineReader::ReadAll(void* self)
+DWORD WINAPI LineReader::ReadAll(void* param)
 {
-    LineReader* reader = static_cast<LineReader*>(self);
-    SetEvent(reader->m_started);
+    Shared* shared = static_cast<Shared*>(param);
+    SetEvent(shared->started);
     std::string line;
     for (;;) {
         // One line when one is wanted: a console shows what the session
         // prints before the next read starts, and the prompt before it.
-        WaitForSingleObject(reader->m_wanted, INFINITE);
-        bool got = ReadLine(reader->m_input, line);
-        EnterCriticalSection(&reader->m_lock);
+        WaitForSingleObject(shared->wanted, INFINITE);
+        EnterCriticalSection(&shared->lock);
+        bool abandoned = shared->abandoned;
+        LeaveCriticalSection(&shared->lock);
+        if (abandoned)
+            break;
+        bool got = ReadLine(shared->input, line);
+        EnterCriticalSection(&shared->lock);
+        abandoned = shared->abandoned;
         if (got)
-            reader->m_lines.push_back(line);
+            shared->lines.push_back(line);
         else
-            reader->m_ended = true;
-        SetEvent(reader->m_ready);
-        LeaveCriticalSection(&reader->m_lock);
-        if (!got)
-            return 0;
+            shared->ended = true;
+        SetEvent(shared->ready);
+        LeaveCriticalSection(&shared->lock);
+        if (!got || abandoned)
+            break;
     }
+    shared->Release();
+    return 0;
 }
 
 bool LineReader::Next(std::string& line)
 {
     if (WaitForSingleObject(m_interrupt, 0) == WAIT_OBJECT_0)
         return false;
-    if (m_thread == nullptr)
+    if (m_shared == nullptr)
         return ReadLine(m_input, line);
     for (;;) {
-        EnterCriticalSection(&m_lock);
-        bool have = !m_lines.empty();
+        EnterCriticalSection(&m_shared->lock);
+        bool have = !m_shared->lines.empty();
         if (have) {
-            line = m_lines.front();
-            m_lines.pop_front();
-            m_asked = false;
+            line = m_shared->lines.front();
+            m_shared->lines.pop_front();
+            m_shared->asked = false;
         }
-        bool ended = m_ended;
-        if (!have && !ended && !m_asked) {
-            m_asked = true;
-            ResetEvent(m_ready);
-            SetEvent(m_wanted);
+        bool ended = m_shared->ended;
+        if (!have && !ended && !m_shared->asked) {
+            m_shared->asked = true;
+            ResetEvent(m_shared->ready);
+            SetEvent(m_shared->wanted);
         }
-        LeaveCriticalSection(&m_lock);
+        LeaveCriticalSection(&m_shared->lock);
         if (have)
             return true;
         if (ended)
             return false;
-        HANDLE waits[2] = { m_ready, m_interrupt };
+        HANDLE waits[2] = { m_shared->ready, m_interrupt };
         if (WaitForMultipleObjects(2, waits, FALSE, INFINITE) != WAIT_OBJECT_0)
             return false;
     }

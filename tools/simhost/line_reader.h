@@ -7,13 +7,14 @@
 #include <stdio.h>
 #include <windows.h>
 
-#include <deque>
 #include <string>
 
 class LineReader {
 public:
     // interrupt: an event that, once set, ends every wait for a line.
     LineReader(FILE* input, bool ownThread, HANDLE interrupt);
+    // A thread still blocked in a read is left to the end of the process;
+    // what it writes to afterwards is its own.
     ~LineReader();
     LineReader(const LineReader&) = delete;
     LineReader& operator=(const LineReader&) = delete;
@@ -22,18 +23,12 @@ public:
     bool Next(std::string& line);
 
 private:
-    static DWORD WINAPI ReadAll(void* self);
+    struct Shared; // the reader's and its thread's: freed by the last of the two
+    static DWORD WINAPI ReadAll(void* shared);
 
     FILE* m_input;
     HANDLE m_interrupt;
-    HANDLE m_thread = nullptr;
-    HANDLE m_ready = nullptr;   // set while lines wait or the input has ended
-    HANDLE m_started = nullptr; // set by the thread when it runs
-    HANDLE m_wanted = nullptr;  // the next line is asked for
-    bool m_asked = false;
-    CRITICAL_SECTION m_lock;
-    std::deque<std::string> m_lines;
-    bool m_ended = false;
+    Shared* m_shared = nullptr;
 };
 
 // One line without its '\n'; false at the end of the input.

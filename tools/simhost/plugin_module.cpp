@@ -1,5 +1,8 @@
 #include "plugin_module.h"
 
+#include "files.h"
+#include "pe_imports.h"
+
 template <typename T>
 static void Find(HMODULE module, const char* name, T& function, std::string& missing)
 {
@@ -7,6 +10,31 @@ static void Find(HMODULE module, const char* name, T& function, std::string& mis
     if (function == nullptr)
         missing += std::string(missing.empty() ? "" : ", ") + name;
 }
+
+namespace {
+
+// The DLLs that a plug-in imports from and Windows cannot find, by name.
+std::string MissingDlls(const std::string& path)
+{
+    std::string image, missing;
+    int count = 0;
+    ReadWholeFile(path, image);
+    for (const std::string& name : ImportedDlls(image)) {
+        HMODULE found = LoadLibraryExA(name.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
+        if (found != nullptr) {
+            FreeLibrary(found);
+            continue;
+        }
+        missing += (missing.empty() ? "" : ", ") + name;
+        ++count;
+    }
+    if (count == 0)
+        return "a DLL that " + path + " needs is missing (not one it names itself: one that those need in turn)";
+    return path + " needs " + missing + ", which Windows does not find" +
+           " (it looks next to simhost.exe, in the system folders and on PATH)";
+}
+
+} // namespace
 
 std::string MenuLabel(const std::string& text)
 {
@@ -35,7 +63,7 @@ std::string PluginModule::Load(const std::string& path, std::string* detail)
         case ERROR_BAD_EXE_FORMAT:
             return path + " is not a 32-bit Windows DLL";
         case ERROR_MOD_NOT_FOUND:
-            return "a DLL that " + path + " needs is missing";
+            return MissingDlls(path);
         case ERROR_PROC_NOT_FOUND:
             return "a DLL that " + path + " needs lacks a function it uses";
         case ERROR_DLL_INIT_FAILED:

@@ -9,7 +9,7 @@ namespace {
 std::string Degrees(double value)
 {
     char text[32];
-    snprintf(text, sizeof text, "%.1f deg", fabs(value) < 0.05 ? 0.0 : value);
+    snprintf(text, sizeof text, "%+.1f deg", fabs(value) < 0.05 ? 0.0 : value);
     return text;
 }
 
@@ -17,7 +17,7 @@ std::string Degrees(double value)
 
 const char* PositionerSettings::Names()
 {
-    return "speed, step, west-stop, east-stop, site, start";
+    return "speed, step, west-stop, east-stop, site, start, beam";
 }
 
 std::string PositionerSettings::Set(const std::string& name, const std::string& value)
@@ -35,6 +35,7 @@ std::string PositionerSettings::Set(const std::string& name, const std::string& 
         { "east-stop", &eastStop, 0, 90, "degrees from the reference" },
         { "site", &siteLongitude, -180, 180, "degrees east (west is below 0)" },
         { "start", &startAngle, -90, 90, "degrees from the reference, between the end stops" },
+        { "beam", &beam, 0.1, 20, "degrees off the satellite where its signal is gone" },
     };
     for (const Range& range : ranges) {
         if (name != range.name)
@@ -117,7 +118,7 @@ void Positioner::AdvanceTo(double time, std::vector<Move>& finished)
     }
 }
 
-std::string Positioner::StartTowards(double target, double time, const std::string& outcome)
+std::string Positioner::StartTowards(double target, double time, const std::string& outcome, const std::string& place)
 {
     std::string note;
     if (target > m_eastStop) {
@@ -131,9 +132,15 @@ std::string Positioner::StartTowards(double target, double time, const std::stri
     } else {
         m_outcome = outcome;
     }
+    if (fabs(target - m_angle) < 1e-9) {
+        m_mode = Mode::Idle;
+        return note.empty() ? "the dish is at " + (place.empty() ? Degrees(target) : place + " (" + Degrees(target) + ")") +
+                                  " already: no movement"
+                            : m_outcome.substr(std::string("stopped ").size()) + " already: no movement";
+    }
     m_since = time;
     m_target = target;
-    m_mode = Mode::ToTarget; // a move of no length ends at once
+    m_mode = Mode::ToTarget;
     m_direction = target >= m_angle ? 1 : -1;
     return "turning " + std::string(m_direction > 0 ? "east" : "west") + " from " + Degrees(m_angle) + " to " +
            Degrees(target) + note;
@@ -176,11 +183,12 @@ std::string Positioner::Receive(const DecodedMessage& message, double time, std:
 
     if (message.op == PositionerOp::Goto) {
         if (message.data == 0)
-            return StartTowards(0.0, time, "reached the reference position");
+            return StartTowards(0.0, time, "reached the reference position", "the reference position");
         auto slot = m_slots.find(message.data);
         if (slot == m_slots.end())
             return "slot " + std::to_string(message.data) + " is empty: the motor does not move";
-        return StartTowards(slot->second, time, "reached slot " + std::to_string(message.data));
+        return StartTowards(slot->second, time, "reached slot " + std::to_string(message.data),
+                            "slot " + std::to_string(message.data));
     }
 
     double direction = message.op == PositionerOp::DriveEast ? 1 : -1;
@@ -209,12 +217,19 @@ std::string SatelliteName(int value)
     // west (3300 is 30.0W), as the orbit is a circle. Beyond, the raw value.
     char text[48];
     if (value >= 3600 || value <= -1800) {
-        snprintf(text, sizeof text, "raw value %d (no orbital position)", value);
+        snprintf(text, sizeof text, "raw value %d", value);
         return text;
     }
     int east = value > 1800 ? value - 3600 : value;
     snprintf(text, sizeof text, "%d.%d%s", abs(east) / 10, abs(east) % 10, east < 0 ? "W" : "E");
     return text;
+}
+
+std::string SatelliteWithValue(int value)
+{
+    if (value >= 3600 || value <= -1800)
+        return SatelliteName(value) + ", no orbital position";
+    return SatelliteName(value) + " (satellite value " + std::to_string(value) + ")";
 }
 
 double OrbitAt(const PositionerSettings& settings, double angle)
@@ -228,15 +243,22 @@ double OrbitAt(const PositionerSettings& settings, double angle)
     return orbit;
 }
 
-std::string Gauge(const PositionerSettings& settings, double angle, int width)
+std::string Gauge(const PositionerSettings& settings, double angle, const double* satelliteAngle, int width)
 {
+    // East on the left, as the dialog has it and as one sees the sky facing
+    // the equator from the north.
     std::string line(width, '-');
     double span = settings.eastStop - settings.westStop;
     auto column = [&](double a) {
-        int c = static_cast<int>(lround((a - settings.westStop) / span * (width - 1)));
+        int c = static_cast<int>(lround((settings.eastStop - a) / span * (width - 1)));
         return c < 0 ? 0 : (c >= width ? width - 1 : c);
     };
     line[column(0.0)] = '|';
+    if (satelliteAngle != nullptr && *satelliteAngle >= settings.westStop && *satelliteAngle <= settings.eastStop)
+        line[column(*satelliteAngle)] = '*';
     line[column(angle)] = 'O';
-    return "W [" + line + "] E";
+    return "E [" + line + "] W";
 }
+
+const char GAUGE_LEGEND[] = "under each move: E [--*-O---|------] W, the east end stop on the left as in the dialog: "
+                            "| the reference, O the dish, * the tuned satellite";

@@ -20,6 +20,7 @@ struct PositionerSettings {
     double eastStop = 60.0;
     double siteLongitude = 10.0; // where the dish stands, degrees east: the reference points there
     double startAngle = 0.0;     // where the dish points when the bench starts
+    double beam = 1.0;           // degrees off a satellite where its signal is gone
     bool startGiven = false;     // set on the command line: wins over a saved angle
 
     // Empty on success, else why the setting was refused and what is allowed.
@@ -64,7 +65,8 @@ private:
     enum class Mode { Idle, Continuous, ToTarget };
     double AngleAt(double time) const;
     void Stop(double time, const std::string& outcome, std::vector<Move>& finished);
-    std::string StartTowards(double target, double time, const std::string& outcome);
+    // `place` names the target where the dish is there already ("slot 3").
+    std::string StartTowards(double target, double time, const std::string& outcome, const std::string& place = "");
 
     PositionerSettings m_settings;
     std::map<int, double> m_slots;
@@ -78,11 +80,16 @@ private:
 };
 
 // "19.2E" for a satellite value in tenths of a degree east, "30.0W" for
-// 3300; a value beyond 3599 as the raw number.
+// 3300; a value beyond 3599 as "raw value 4000".
 std::string SatelliteName(int value);
+// "19.2E (satellite value 192)", or "raw value 4000, no orbital position".
+std::string SatelliteWithValue(int value);
 // The orbital position the dish sees at an angle, in tenths of a degree east.
 double OrbitAt(const PositionerSettings& settings, double angle);
-// A line from the west end stop to the east one, with the reference and the dish.
-std::string Gauge(const PositionerSettings& settings, double angle, int width = 61);
+// A line from the east end stop to the west one: '|' the reference, 'O' the
+// dish, '*' the tuned satellite (when there is one within the end stops).
+std::string Gauge(const PositionerSettings& settings, double angle, const double* satelliteAngle = nullptr,
+                  int width = 61);
+extern const char GAUGE_LEGEND[];
 
 #endif

@@ -4,10 +4,25 @@
 #include <stdlib.h>
 
 #include "dialog_controls.h"
+#include "interrupt.h"
+
+const char SCRIPT_COMMANDS[] =
+    "  zap CHANNEL            tune a channel of the list; the plug-in is told\n"
+    "  wait SECONDS           let virtual time pass: the dish keeps turning\n"
+    "  wait picture SECONDS   wait until the tuned channel's picture comes, at most SECONDS\n"
+    "  signal                 the tuned channel's signal now, and where the dish looks\n"
+    "  open                   choose the plug-in's menu item: its dialog opens\n"
+    "  press BUTTON           click a button: press Store, press Drive - Steps / East\n"
+    "  type BOX TEXT          type into a box: type Position 3 (no text clears it)\n"
+    "  tick BOX, untick BOX   set or clear a check box: tick Auto Drive\n"
+    "  close                  press OK: the dialog closes\n"
+    "  pause SECONDS          real seconds, to watch the dialog\n"
+    "  help                   this list\n"
+    "  quit                   end the session (so does the end of the script)\n";
 
 namespace {
 
-const char COMMANDS[] = "zap, wait, open, press, type, tick, untick, close, pause, quit";
+const char COMMANDS[] = "zap, wait, signal, open, press, type, tick, untick, close, pause, help, quit";
 
 bool ParseSeconds(const std::string& text, double& seconds)
 {
@@ -25,18 +40,19 @@ std::string Lower(const std::string& text)
     return lower;
 }
 
-} // namespace
-
-HANDLE g_interruptEvent = CreateEventA(nullptr, TRUE, FALSE, nullptr);
-
-bool Interrupted()
+// The first word of a text and the rest, without the blanks between.
+std::string FirstWord(const std::string& text, std::string& rest)
 {
-    return WaitForSingleObject(g_interruptEvent, 0) == WAIT_OBJECT_0;
+    size_t space = text.find_first_of(" \t");
+    rest = space == std::string::npos ? "" : Trim(text.substr(space));
+    return text.substr(0, space);
 }
+
+} // namespace
 
 Script::Script(FILE* input, const std::string& name, SimHost& host, PluginModule& plugin,
                const std::vector<Channel>& channels, const ScriptOptions& options)
-    : m_reader(input, options.keepGoing, g_interruptEvent), m_name(name), m_host(host), m_plugin(plugin),
+    : m_reader(input, options.keepGoing, InterruptEvent()), m_name(name), m_host(host), m_plugin(plugin),
       m_channels(channels), m_options(options)
 {
     m_host.SetDialogHook([this](UINT message) { OnHostMoment(message); });
@@ -68,6 +84,14 @@ Script::Outcome Script::Fail(const std::string& what)
     return Outcome::Failed;
 }
 
+Script::Outcome Script::End(Ending why)
+{
+    m_ending = why;
+    if (why == Ending::Interrupt)
+        m_host.Say("interrupted: the session ends");
+    return Outcome::End;
+}
+
 bool Script::NextLine(std::string& line)
 {
     if (Interrupted())
@@ -91,19 +115,21 @@ Script::Outcome Script::RunLine()
     if (!NextLine(line)) {
         if (m_options.interactive)
             fputs("\n", stdout); // below the last prompt
-        if (Interrupted())
-            m_host.Say("interrupted: the session ends");
-        return Outcome::End;
+        return End(Interrupted() ? Ending::Interrupt : Ending::Script);
     }
     if (!IsTextLine(line))
-        return Fail("this line is not text (is the file a script?)");
+        return Fail(m_line == 1 && LooksLikeUtf16(line)
+                        ? "this is UTF-16 text: save the script as UTF-8 (or plain ANSI) text"
+                        : "this line is not text (is the file a script?)");
     line = WithoutComment(line);
     if (line.empty())
         return Outcome::Next;
-    size_t space = line.find_first_of(" \t");
-    std::string command = Lower(line.substr(0, space));
-    std::string rest = space == std::string::npos ? "" : Trim(line.substr(space));
-    return Execute(command, rest);
+    std::string rest;
+    std::string command = Lower(FirstWord(line, rest));
+    Outcome outcome = Execute(command, rest);
+    if (outcome == Outcome::Next && Interrupted())
+        return End(Ending::Interrupt);
+    return outcome;
 }
 
 HWND Script::RequireDialog(const std::string& command)
@@ -115,12 +141,97 @@ HWND Script::RequireDialog(const std::string& command)
     return m_dialog;
 }
 
+Script::Outcome Script::Wait(const std::string& rest)
+{
+    std::string seconds;
+    bool picture = SameText(FirstWord(rest, seconds), "picture");
+    std::string text = picture ? seconds : rest;
+    const char* usage = picture ? "wait picture: expected a number of seconds from 0 to 86400, got \""
+                                : "wait: expected a number of seconds from 0 to 86400, got \"";
+    double value = 0;
+    if (!ParseSeconds(text, value))
+        return Fail(usage + text + "\"");
+    if (!picture) {
+        m_host.Wait(value);
+        return Outcome::Next;
+    }
+    if (!m_host.Tuned())
+        return Fail("wait picture: no channel is tuned (expected a zap first)");
+    m_host.WaitForPicture(value);
+    return Outcome::Next;
+}
+
+Script::Outcome Script::Press(HWND dialog, const std::string& rest)
+{
+    if (rest.empty())
+        return Fail("press: expected a button label");
+    std::string error;
+    HWND button = FindControl(dialog, ControlKind::PushButton, rest, error);
+    if (button == nullptr)
+        return Fail("press: " + error);
+    m_host.Say("press " + rest);
+    int queries = m_host.ChannelQueries();
+    SendMessageA(button, BM_CLICK, 0, 0);
+    if (m_host.ChannelQueries() == queries)
+        return Outcome::Next;
+    // The plug-in asked for the tuned channel: Save, which links its
+    // satellite to the slot in the Position box.
+    std::string satellite = m_host.Tuned() ? SatelliteWithValue(m_host.TunedChannel().satellite)
+                                           : std::string("satellite value 0 (no channel is tuned)");
+    std::string ignored;
+    HWND box = FindControl(dialog, ControlKind::Edit, "Position", ignored);
+    if (box == nullptr) {
+        m_host.SayMore("the plug-in asked for the tuned channel: " + satellite);
+        return Outcome::Next;
+    }
+    BOOL read = FALSE;
+    UINT number = GetDlgItemInt(dialog, GetDlgCtrlID(box), &read, FALSE);
+    unsigned slot = read ? number & 0xFF : 0;
+    if (slot >= 1 && slot <= 59)
+        m_host.SayMore("slot " + std::to_string(slot) + " (the Position box) is now linked to " + satellite);
+    else
+        m_host.SayMore("the Position box holds slot " + std::to_string(slot) +
+                       ", not one from 1 to 59: nothing is linked to " + satellite);
+    return Outcome::Next;
+}
+
+Script::Outcome Script::Type(HWND dialog, const std::string& rest)
+{
+    // The box name is the longest leading part of the line that names a
+    // box; the rest is the text.
+    HWND box = nullptr;
+    std::string text, name, error;
+    for (size_t cut = rest.size(); cut > 0 && box == nullptr; --cut) {
+        if (cut < rest.size() && rest[cut] != ' ' && rest[cut] != '\t')
+            continue;
+        std::string ignored;
+        name = Trim(rest.substr(0, cut));
+        box = FindControl(dialog, ControlKind::Edit, name, ignored);
+        text = Trim(rest.substr(cut));
+    }
+    if (box == nullptr) {
+        FindControl(dialog, ControlKind::Edit, rest.empty() ? "?" : rest, error);
+        return Fail("type: " + error);
+    }
+    m_host.Say("type \"" + text + "\" into " + name);
+    // As a user does: focus, select all, delete, then each key.
+    SetFocus(box);
+    SendMessageA(box, EM_SETSEL, 0, -1);
+    SendMessageA(box, WM_CLEAR, 0, 0);
+    for (char c : text)
+        SendMessageA(box, WM_CHAR, static_cast<unsigned char>(c), 1);
+    return Outcome::Next;
+}
+
 Script::Outcome Script::Execute(const std::string& command, const std::string& rest)
 {
+    if (!rest.empty() && (command == "signal" || command == "help" || command == "quit" || command == "open" ||
+                          command == "close"))
+        return Fail(command + ": expected nothing after it");
     if (command == "zap") {
-        const Channel* channel = FindChannel(m_channels, rest);
         if (rest.empty())
             return Fail("zap: expected a channel name");
+        const Channel* channel = FindChannel(m_channels, rest);
         if (channel == nullptr) {
             std::string names;
             for (const Channel& c : m_channels)
@@ -130,24 +241,30 @@ Script::Outcome Script::Execute(const std::string& command, const std::string& r
         m_host.Zap(*channel);
         return Outcome::Next;
     }
-    if (command == "wait" || command == "pause") {
+    if (command == "wait")
+        return Wait(rest);
+    if (command == "pause") {
         double seconds = 0;
         if (!ParseSeconds(rest, seconds))
-            return Fail(command + ": expected a number of seconds from 0 to 86400, got \"" + rest + "\"");
-        if (command == "wait")
-            m_host.Wait(seconds);
-        else
-            m_host.Pump(static_cast<DWORD>(seconds * 1000));
+            return Fail("pause: expected a number of seconds from 0 to 86400, got \"" + rest + "\"");
+        if (!m_host.Pump(static_cast<DWORD>(seconds * 1000)))
+            return End(Ending::Interrupt);
+        return Outcome::Next;
+    }
+    if (command == "signal") {
+        m_host.ReportSignal();
+        return Outcome::Next;
+    }
+    if (command == "help") {
+        fflush(stdout);
+        fputs(SCRIPT_COMMANDS, stdout);
+        fflush(stdout);
         return Outcome::Next;
     }
     if (command == "quit") {
-        if (!rest.empty())
-            return Fail("quit: expected nothing after it");
-        return Outcome::End;
+        return End(Ending::Quit);
     }
     if (command == "open") {
-        if (!rest.empty())
-            return Fail("open: expected nothing after it");
         if (m_dialog != nullptr)
             return Fail("open: the configuration dialog is open already");
         if (!m_plugin.hasMenu)
@@ -157,11 +274,8 @@ Script::Outcome Script::Execute(const std::string& command, const std::string& r
     if (command == "press" || command == "close" || command == "type" || command == "tick" || command == "untick") {
         HWND dialog = RequireDialog(command);
         if (dialog == nullptr)
-            return Outcome::Failed;
-        std::string error;
+            return m_options.keepGoing ? Outcome::Next : Outcome::Failed;
         if (command == "close") {
-            if (!rest.empty())
-                return Fail("close: expected nothing after it");
             HWND ok = GetDlgItem(dialog, IDOK);
             if (ok == nullptr)
                 return Fail("close: the dialog has no OK button");
@@ -169,45 +283,14 @@ Script::Outcome Script::Execute(const std::string& command, const std::string& r
             SendMessageA(ok, BM_CLICK, 0, 0);
             return Outcome::Next;
         }
-        if (command == "press") {
-            if (rest.empty())
-                return Fail("press: expected a button label");
-            HWND button = FindControl(dialog, ControlKind::PushButton, rest, error);
-            if (button == nullptr)
-                return Fail("press: " + error);
-            m_host.Say("press " + rest);
-            SendMessageA(button, BM_CLICK, 0, 0);
-            return Outcome::Next;
-        }
-        if (command == "type") {
-            // The box name is the longest leading part of the line that
-            // names a box; the rest is the text.
-            HWND box = nullptr;
-            std::string text, name;
-            for (size_t cut = rest.size(); cut > 0 && box == nullptr; --cut) {
-                if (cut < rest.size() && rest[cut] != ' ' && rest[cut] != '\t')
-                    continue;
-                std::string ignored;
-                name = Trim(rest.substr(0, cut));
-                box = FindControl(dialog, ControlKind::Edit, name, ignored);
-                text = Trim(rest.substr(cut));
-            }
-            if (box == nullptr) {
-                FindControl(dialog, ControlKind::Edit, rest.empty() ? "?" : rest, error);
-                return Fail("type: " + error);
-            }
-            m_host.Say("type \"" + text + "\" into " + name);
-            // As a user does: focus, select all, delete, then each key.
-            SetFocus(box);
-            SendMessageA(box, EM_SETSEL, 0, -1);
-            SendMessageA(box, WM_CLEAR, 0, 0);
-            for (char c : text)
-                SendMessageA(box, WM_CHAR, static_cast<unsigned char>(c), 1);
-            return Outcome::Next;
-        }
+        if (command == "press")
+            return Press(dialog, rest);
+        if (command == "type")
+            return Type(dialog, rest);
         // tick / untick
         if (rest.empty())
             return Fail(command + ": expected a check box label");
+        std::string error;
         HWND box = FindControl(dialog, ControlKind::CheckBox, rest, error);
         if (box == nullptr)
             return Fail(command + ": " + error);
@@ -218,7 +301,7 @@ Script::Outcome Script::Execute(const std::string& command, const std::string& r
             SendMessageA(box, BM_CLICK, 0, 0);
         return Outcome::Next;
     }
-    return Fail("unknown command \"" + command + "\" (expected one of: " + COMMANDS + ")");
+    return Fail("unknown command \"" + command + "\" (expected one of: " + COMMANDS + "; help lists them)");
 }
 
 Script::Outcome Script::OpenDialog()
@@ -260,14 +343,16 @@ void Script::OnHostMoment(UINT message)
     if (m_dialog == nullptr || m_dialogOutcome != Outcome::Next)
         return;
     if (m_options.stepDelay > 0)
-        m_host.Pump(m_options.stepDelay);
+        m_host.Pump(m_options.stepDelay); // Ctrl-C ends it: the next line is not read
     Outcome outcome = RunLine();
     HWND open = FindOwnedDialog(m_host.Window());
     if (outcome != Outcome::Next) {
         m_dialogOutcome = outcome;
         if (open != nullptr) {
             if (outcome == Outcome::End)
-                m_host.Say("end of the script: press OK");
+                m_host.Say(m_ending == Ending::Script
+                               ? std::string(m_options.keepGoing ? "end of the input" : "end of the script") + ": press OK"
+                               : "press OK");
             SendMessageA(GetDlgItem(open, IDOK), BM_CLICK, 0, 0);
             if (FindOwnedDialog(m_host.Window()) != nullptr)
                 EndDialog(open, IDOK);

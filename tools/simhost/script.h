@@ -1,14 +1,5 @@
-// The session script: one command a line, '#' starts a comment.
-//   zap CHANNEL            switch the host to a channel of the list
-//   wait SECONDS           let virtual time pass
-//   open                   choose the plug-in's menu item: opens its dialog
-//   press BUTTON           click a button of the open dialog ("Store",
-//                          or "Drive - Steps / East" where a label repeats)
-//   type BOX TEXT          type into a box ("type Position 3"); no text clears it
-//   tick BOX / untick BOX  set a check box ("tick Auto Drive")
-//   close                  press OK
-//   pause SECONDS          real time, to watch the dialog
-//   quit                   end the session (so does the end of the script)
+// The session script: one command a line, '#' starts a comment; the
+// commands are listed in SCRIPT_COMMANDS.
 #ifndef SIMHOST_SCRIPT_H
 #define SIMHOST_SCRIPT_H
 
@@ -22,10 +13,8 @@
 #include "plugin_module.h"
 #include "sim_host.h"
 
-// Set (from any thread) to end the session at the next line: Ctrl-C. It
-// also ends a wait for a typed line.
-extern HANDLE g_interruptEvent;
-bool Interrupted();
+// The commands with one line each, as --help and "help" show them.
+extern const char SCRIPT_COMMANDS[];
 
 struct ScriptOptions {
     DWORD stepDelay = 0;      // real pause before each step in the dialog
@@ -46,7 +35,12 @@ public:
 
 private:
     enum class Outcome { Next, End, Failed };
+    enum class Ending { Script, Quit, Interrupt };
     Outcome RunLine();
+    Outcome End(Ending why);
+    Outcome Wait(const std::string& rest);
+    Outcome Press(HWND dialog, const std::string& rest);
+    Outcome Type(HWND dialog, const std::string& rest);
     Outcome Execute(const std::string& command, const std::string& rest);
     Outcome OpenDialog();
     Outcome Fail(const std::string& what);
@@ -62,6 +56,7 @@ private:
     ScriptOptions m_options;
     int m_line = 0;
     int m_badLines = 0;
+    Ending m_ending = Ending::Script;
     std::string m_error;
 
     HWND m_dialog = nullptr;      // the open dialog

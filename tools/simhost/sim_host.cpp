@@ -4,6 +4,8 @@
 #include <string.h>
 
 #include "diseqc_decoder.h"
+#include "interrupt.h"
+#include "signal.h"
 
 namespace {
 
@@ -15,6 +17,18 @@ std::string Fixed(double value, const char* format = "%.1f")
 {
     char text[32];
     snprintf(text, sizeof text, format, fabs(value) < 0.05 ? 0.0 : value);
+    return text;
+}
+
+std::string Degrees(double value)
+{
+    return Fixed(value, "%+.1f") + " deg";
+}
+
+std::string Percent(double signal)
+{
+    char text[16];
+    snprintf(text, sizeof text, "%.0f%%", signal);
     return text;
 }
 
@@ -37,12 +51,35 @@ std::string Plural(int count, const char* one, const char* many)
     return std::to_string(count) + " " + (count == 1 ? one : many);
 }
 
+// "30.0 s", or "37 h 50 min 37 s" for a long session.
+std::string Duration(double seconds)
+{
+    if (seconds < 10000)
+        return Fixed(seconds) + " s";
+    unsigned long whole = static_cast<unsigned long>(seconds);
+    return std::to_string(whole / 3600) + " h " + std::to_string(whole / 60 % 60) + " min " +
+           std::to_string(whole % 60) + " s";
+}
+
 } // namespace
 
-SimHost::SimHost(PluginModule& plugin, const PositionerSettings& settings, FILE* out)
-    : m_plugin(plugin), m_positioner(settings), m_out(out)
+std::string TimeStamp(double seconds)
 {
-    memset(&m_tuned, 0, sizeof m_tuned);
+    char text[48];
+    if (seconds < 10000) {
+        snprintf(text, sizeof text, "[%7.1f s]", fabs(seconds) < 0.05 ? 0.0 : seconds);
+    } else {
+        unsigned long whole = static_cast<unsigned long>(seconds);
+        snprintf(text, sizeof text, "[%3lu:%02lu:%02lu]", whole / 3600, whole / 60 % 60, whole % 60);
+    }
+    return text;
+}
+
+SimHost::SimHost(PluginModule& plugin, const PositionerSettings& settings, FILE* out, bool verbose)
+    : m_plugin(plugin), m_positioner(settings), m_out(out), m_verbose(verbose)
+{
+    memset(&m_record, 0, sizeof m_record);
+    m_channel.satellite = 0;
     WNDCLASSA wc;
     memset(&wc, 0, sizeof wc);
     wc.lpfnWndProc = WindowProc;
@@ -63,7 +100,7 @@ SimHost::~SimHost()
 
 void SimHost::SayAt(double time, const std::string& line)
 {
-    fprintf(m_out, "[%7.1f s] %s\n", fabs(time) < 0.05 ? 0.0 : time, line.c_str());
+    fprintf(m_out, "%s %s\n", TimeStamp(time).c_str(), line.c_str());
     fflush(m_out);
 }
 
@@ -73,27 +110,86 @@ void SimHost::SayMore(const std::string& line)
     fflush(m_out);
 }
 
+std::string SimHost::Looking(double angle) const
+{
+    return Degrees(angle) + " (looks at " +
+           SatelliteName(static_cast<int>(lround(OrbitAt(m_positioner.Settings(), angle)))) + ")";
+}
+
+std::string SimHost::SignalWords(double angle) const
+{
+    std::string channel = "\"" + m_channel.name + "\"";
+    if (!m_tunedHasOrbit)
+        return "no picture of " + channel + ": " + SatelliteWithValue(m_channel.satellite) + " is nowhere in the sky";
+    const PositionerSettings& s = m_positioner.Settings();
+    double signal = SignalAt(s, angle, m_satelliteAngle);
+    if (PictureAt(s, angle, m_satelliteAngle))
+        return "signal " + Percent(signal) + ": the picture of " + channel + " is there";
+    double away = m_satelliteAngle - angle;
+    return "signal " + Percent(signal) + ": no picture of " + channel + " (" + SatelliteName(m_channel.satellite) +
+           " lies " + Fixed(fabs(away)) + " deg " + (away > 0 ? "east" : "west") + " of where the dish looks)";
+}
+
+void SimHost::FollowPicture(double until)
+{
+    double from = m_followedUntil;
+    m_followedUntil = until;
+    if (!m_tuned || !m_tunedHasOrbit || until <= from)
+        return;
+    double a0 = m_positioner.AngleNow(from), a1 = m_positioner.AngleNow(until);
+    if (a0 == a1)
+        return; // at rest: nothing changes
+    const PositionerSettings& s = m_positioner.Settings();
+    PictureSpan span = PictureAlong(s, m_satelliteAngle, a0, a1);
+    std::string channel = "\"" + m_channel.name + "\"";
+    if (!span.any) {
+        m_picture = false;
+        return;
+    }
+    // While the dish moves it turns at the positioner's speed.
+    auto when = [&](double angle) { return from + fabs(angle - a0) / s.speed; };
+    if (!m_picture)
+        SayAt(when(span.enter), "the picture of " + channel + " comes: signal " +
+                                    Percent(SignalAt(s, span.enter, m_satelliteAngle)) + ", the dish at " + Looking(span.enter));
+    m_picture = true;
+    if (span.leaves) {
+        SayAt(when(span.leave), "the picture of " + channel + " goes: signal " +
+                                    Percent(SignalAt(s, span.leave, m_satelliteAngle)) + ", the dish at " + Looking(span.leave));
+        SayMore("best on the way: signal " + Percent(SignalAt(s, span.best, m_satelliteAngle)) + " at " + Degrees(span.best));
+        m_picture = false;
+    }
+}
+
+void SimHost::RunDishTo(double time)
+{
+    FollowPicture(time);
+    std::vector<Move> moves;
+    m_positioner.AdvanceTo(time, moves);
+    ReportMoves(moves);
+}
+
 void SimHost::ReportMoves(std::vector<Move>& moves)
 {
-    const PositionerSettings& s = m_positioner.Settings();
     for (const Move& move : moves) {
-        ++m_moves;
         double turned = move.to - move.from;
-        double orbit = OrbitAt(s, move.to);
-        SayAt(move.endTime, "dish at " + Fixed(move.to, "%+.1f") + " deg (looks at " + SatelliteName(static_cast<int>(lround(orbit))) +
-            "): turned " + Fixed(fabs(turned)) + " deg" + (fabs(turned) < 0.05 ? "" : turned > 0 ? " east" : " west") +
-            " in " + Fixed(move.endTime - move.startTime) + " s, " + move.outcome);
-        SayMore(Gauge(s, move.to));
+        if (fabs(turned) < 1e-9) {
+            SayAt(move.endTime, "dish at " + Looking(move.to) + ": " + move.outcome + " before it turned");
+            continue;
+        }
+        ++m_moves;
+        SayAt(move.endTime, "dish at " + Looking(move.to) + ": turned " + Fixed(fabs(turned)) + " deg" +
+                                (turned > 0 ? " east" : " west") + " in " + Fixed(move.endTime - move.startTime) + " s, " +
+                                move.outcome);
+        SayMore(Gauge(m_positioner.Settings(), move.to, SatelliteAngleOrNull()));
+        if (m_tuned)
+            SayMore(SignalWords(move.to));
     }
     moves.clear();
 }
 
 void SimHost::OnDiseqc(const uint8_t* record)
 {
-    std::vector<Move> moves;
-    m_positioner.AdvanceTo(m_now, moves);
-    ReportMoves(moves);
-
+    RunDishTo(m_now);
     DecodedMessage message = DecodeRequest(record);
     ++m_messages;
     ++m_messageKinds[Kind(message)];
@@ -102,73 +198,134 @@ void SimHost::OnDiseqc(const uint8_t* record)
     Say(line);
     for (const std::string& problem : message.problems)
         SayMore("! " + problem);
+    std::vector<Move> moves;
     std::string note = m_positioner.Receive(message, m_now, moves);
     ReportMoves(moves);
     SayMore("positioner: " + note);
-    m_positioner.AdvanceTo(m_now, moves); // a move of no length ends at once
-    ReportMoves(moves);
 }
 
 void SimHost::Zap(const Channel& channel)
 {
-    memset(&m_tuned, 0, sizeof m_tuned);
-    strncpy(reinterpret_cast<char*>(m_tuned.bytes), channel.name.c_str(), 63);
-    m_tuned.bytes[CHANNEL_SATELLITE_AT] = static_cast<uint8_t>(channel.satellite);
-    m_tuned.bytes[CHANNEL_SATELLITE_AT + 1] = static_cast<uint8_t>(channel.satellite >> 8);
-    Say("channel \"" + channel.name + "\" on " + SatelliteName(channel.satellite) + " (satellite value " +
-        std::to_string(channel.satellite) + ")");
+    RunDishTo(m_now); // the picture so far was the last channel's
+    memset(&m_record, 0, sizeof m_record);
+    strncpy(reinterpret_cast<char*>(m_record.bytes), channel.name.c_str(), 63);
+    m_record.bytes[CHANNEL_SATELLITE_AT] = static_cast<uint8_t>(channel.satellite);
+    m_record.bytes[CHANNEL_SATELLITE_AT + 1] = static_cast<uint8_t>(channel.satellite >> 8);
+    m_tuned = true;
+    m_channel = channel;
+    m_tunedHasOrbit = SatelliteAngle(m_positioner.Settings(), channel.satellite, m_satelliteAngle);
+    double angle = m_positioner.AngleNow(m_now);
+    m_picture = m_tunedHasOrbit && PictureAt(m_positioner.Settings(), angle, m_satelliteAngle);
+    Say("channel \"" + channel.name + "\" on " + SatelliteWithValue(channel.satellite));
     ++m_channelChanges;
-    m_plugin.ChannelChange(m_tuned);
+    int gotos = m_messageKinds["Goto"];
+    uint8_t result = m_plugin.ChannelChange(m_record);
+    TellChannelChange(result, gotos);
+    if (!m_positioner.Moving())
+        SayMore(SignalWords(m_positioner.AngleNow(m_now)));
+}
+
+// What the plug-in did, from what On_Channel_Change returned: the slot it
+// sent the dish to, 255 for a satellite linked to no slot, 0 for nothing
+// to send.
+void SimHost::TellChannelChange(uint8_t result, int gotosBefore)
+{
+    std::string satellite = SatelliteName(m_channel.satellite);
+    int gotos = m_messageKinds["Goto"] - gotosBefore;
+    std::string line;
+    if (result == 255)
+        line = "no slot is linked to " + satellite + ": the dish stays (Save in the dialog links the tuned satellite)";
+    else if (result == 0)
+        line = "nothing to send: Auto Drive is off, or the dish is at the slot linked to " + satellite + " already";
+    else
+        line = "Goto slot " + std::to_string(result) + ", the slot linked to " + satellite;
+    SayMore("the plug-in: " + line + (m_verbose ? " (On_Channel_Change returned " + std::to_string(result) + ")" : ""));
+    bool saysGoto = result != 0 && result != 255;
+    if (saysGoto && gotos == 0)
+        SayMore("! it returned slot " + std::to_string(result) + " but sent no Goto");
+    else if (!saysGoto && gotos > 0)
+        SayMore("! it sent a Goto but returned " + std::to_string(result));
 }
 
 void SimHost::Wait(double seconds)
 {
     double until = m_now + seconds;
-    std::vector<Move> moves;
-    m_positioner.AdvanceTo(until, moves);
-    ReportMoves(moves);
+    RunDishTo(until);
     m_now = until;
+}
+
+bool SimHost::WaitForPicture(double seconds)
+{
+    RunDishTo(m_now);
+    std::string channel = "\"" + m_channel.name + "\"";
+    if (m_picture) {
+        Say("the picture of " + channel + " is there already");
+        return true;
+    }
+    const PositionerSettings& s = m_positioner.Settings();
+    double a0 = m_positioner.AngleNow(m_now);
+    if (m_tunedHasOrbit && m_positioner.Moving()) {
+        PictureSpan span = PictureAlong(s, m_satelliteAngle, a0, m_positioner.AngleNow(m_now + seconds));
+        if (span.any) {
+            Wait(fabs(span.enter - a0) / s.speed);
+            return true;
+        }
+    }
+    bool moving = m_positioner.Moving();
+    Wait(seconds);
+    Say("the picture of " + channel + " did not come within " + Fixed(seconds, "%g") + " s" +
+        (moving ? "" : ": the dish stood still"));
+    SayMore(SignalWords(m_positioner.AngleNow(m_now)));
+    return false;
+}
+
+void SimHost::ReportSignal()
+{
+    RunDishTo(m_now);
+    double angle = m_positioner.AngleNow(m_now);
+    Say("the dish at " + Looking(angle) + (m_positioner.Moving() ? ", turning" : ", at rest"));
+    if (m_tuned)
+        SayMore(SignalWords(angle));
+    else
+        SayMore("no channel is tuned: no signal to measure (zap to one first)");
 }
 
 void SimHost::Settle()
 {
-    if (!m_positioner.Moving())
-        return;
-    if (m_positioner.Continuous()) {
-        Say("the dish is still driving: nothing halted it");
-        return;
-    }
-    Wait(m_positioner.MoveEndTime() - m_now);
+    if (m_positioner.Moving() && !m_positioner.Continuous())
+        Wait(m_positioner.MoveEndTime() - m_now);
 }
 
 void SimHost::Summarize()
 {
-    std::vector<Move> moves;
-    m_positioner.AdvanceTo(m_now, moves);
-    ReportMoves(moves);
-    const PositionerSettings& s = m_positioner.Settings();
+    RunDishTo(m_now);
     double angle = m_positioner.AngleNow(m_now);
-    std::string state = !m_positioner.Moving() ? "at rest"
+    bool driving = m_positioner.Moving();
+    std::string state = !driving ? "at rest"
                       : m_positioner.Continuous() ? "still driving: nothing halted it"
                       : "still moving";
-    Say("the dish points at " + Fixed(angle, "%+.1f") + " deg (looks at " +
-        SatelliteName(static_cast<int>(lround(OrbitAt(s, angle)))) + "), " + state);
+    Say("the dish points at " + Looking(angle) + ", " + state);
     std::string kinds;
     for (const auto& kind : m_messageKinds)
-        kinds += (kinds.empty() ? "" : ", ") + std::to_string(kind.second) + " " + kind.first;
+        if (kind.second > 0)
+            kinds += (kinds.empty() ? "" : ", ") + std::to_string(kind.second) + " " + kind.first;
+    // A drive still under way counts as a move too.
+    int moves = m_moves + (driving ? 1 : 0);
     SayMore("session: " + Plural(m_channelChanges, "channel change", "channel changes") + ", " +
             Plural(m_messages, "DiSEqC message", "DiSEqC messages") + (kinds.empty() ? "" : " (" + kinds + ")") + ", " +
-            Plural(m_moves, "move", "moves") + " of the dish, " + Fixed(m_now) + " s of virtual time");
+            Plural(moves, "move", "moves") + " of the dish, " + Duration(m_now) + " of virtual time");
 }
 
-void SimHost::Pump(DWORD milliseconds)
+bool SimHost::Pump(DWORD milliseconds)
 {
     DWORD start = GetTickCount();
+    HANDLE interrupt = InterruptEvent();
     for (;;) {
         DWORD spent = GetTickCount() - start;
         if (spent >= milliseconds)
-            break;
-        MsgWaitForMultipleObjects(0, nullptr, FALSE, milliseconds - spent, QS_ALLINPUT);
+            return true;
+        if (MsgWaitForMultipleObjects(1, &interrupt, FALSE, milliseconds - spent, QS_ALLINPUT) == WAIT_OBJECT_0)
+            return false;
         MSG msg;
         while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
             TranslateMessage(&msg);
@@ -190,10 +347,11 @@ LRESULT CALLBACK SimHost::WindowProc(HWND window, UINT message, WPARAM wParam, L
             return 1;
         }
         if (message == WM_USER && wParam == REQ_GET_CHANNEL && lParam != 0) {
-            memcpy(reinterpret_cast<void*>(lParam), host->m_tuned.bytes, sizeof host->m_tuned.bytes);
-            host->Say("the plug-in asks for the tuned channel: satellite value " +
-                      std::to_string(host->m_tuned.bytes[CHANNEL_SATELLITE_AT] |
-                                     (host->m_tuned.bytes[CHANNEL_SATELLITE_AT + 1] << 8)));
+            memcpy(reinterpret_cast<void*>(lParam), host->m_record.bytes, sizeof host->m_record.bytes);
+            ++host->m_channelQueries;
+            if (host->m_verbose)
+                host->Say("the plug-in asks for the tuned channel: " +
+                          (host->m_tuned ? SatelliteWithValue(host->m_channel.satellite) : std::string("none is tuned, all zeros")));
             return 1;
         }
         if ((message == WM_APP || message == WM_ENTERIDLE) && host->m_dialogHook) {

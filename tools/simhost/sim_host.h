@@ -1,6 +1,7 @@
 // The simulated host: a real window that answers the plug-in's requests,
 // a tuned channel, a virtual clock and the virtual positioner on its
-// DiSEqC bus, with every message printed as it arrives.
+// DiSEqC bus, with every message printed as it arrives, and the tuned
+// channel's picture followed as the dish turns.
 #ifndef SIMHOST_SIM_HOST_H
 #define SIMHOST_SIM_HOST_H
 
@@ -17,7 +18,7 @@
 
 class SimHost {
 public:
-    SimHost(PluginModule& plugin, const PositionerSettings& settings, FILE* out);
+    SimHost(PluginModule& plugin, const PositionerSettings& settings, FILE* out, bool verbose);
     ~SimHost();
     SimHost(const SimHost&) = delete;
     SimHost& operator=(const SimHost&) = delete;
@@ -25,19 +26,31 @@ public:
     HWND Window() const { return m_window; }
     double Now() const { return m_now; }
     const Positioner& Dish() const { return m_positioner; }
+    Positioner& Dish() { return m_positioner; }
+    bool Tuned() const { return m_tuned; }
+    const Channel& TunedChannel() const { return m_channel; }
+    // How often the plug-in asked for the tuned channel so far.
+    int ChannelQueries() const { return m_channelQueries; }
 
-    // Tunes the channel and tells the plug-in, as the host does.
+    // Tunes the channel and tells the plug-in, as the host does, then says
+    // what the plug-in did about it.
     void Zap(const Channel& channel);
-    // Lets virtual time pass; moves that end meanwhile are shown.
+    // Lets virtual time pass; moves that end meanwhile are shown, and the
+    // picture as it comes and goes.
     void Wait(double seconds);
-    // Lets the dish finish a move under way (at the end of a session).
+    // Lets virtual time pass until the tuned channel's picture is there, at
+    // most `seconds`; false when it did not come.
+    bool WaitForPicture(double seconds);
+    // The tuned channel's signal now, and where the dish looks.
+    void ReportSignal();
+    // Lets the dish finish a finite move under way (at the end of a session).
     void Settle();
     // Where the dish points now and whether it still moves, then what the
     // session did: channel changes, DiSEqC messages by kind, moves, time.
     void Summarize();
-    Positioner& Dish() { return m_positioner; }
-    // Keeps windows painted for a while of real time.
-    void Pump(DWORD milliseconds);
+    // Keeps windows painted for a while of real time; false when Ctrl-C
+    // cut it short.
+    bool Pump(DWORD milliseconds);
 
     // Called in the window procedure for WM_APP and WM_ENTERIDLE: the
     // moments when the host runs while a plug-in dialog is open.
@@ -50,19 +63,40 @@ public:
 private:
     static LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
     void OnDiseqc(const uint8_t* record);
+    // Runs the dish up to `time`: the picture on the way, then the moves
+    // that ended.
+    void RunDishTo(double time);
+    void FollowPicture(double until);
     void ReportMoves(std::vector<Move>& moves);
+    void TellChannelChange(uint8_t result, int gotosBefore);
+    // "+9.2 deg (looks at 19.2E)"
+    std::string Looking(double angle) const;
+    std::string SignalWords(double angle) const;
+    const double* SatelliteAngleOrNull() const { return m_tunedHasOrbit ? &m_satelliteAngle : nullptr; }
 
     PluginModule& m_plugin;
     Positioner m_positioner;
     FILE* m_out;
+    bool m_verbose;
     HWND m_window = nullptr;
     double m_now = 0;
-    ChannelBytes m_tuned;
+    ChannelBytes m_record;
+    bool m_tuned = false;
+    Channel m_channel;
+    bool m_tunedHasOrbit = false;
+    double m_satelliteAngle = 0;
+    bool m_picture = false;
+    double m_followedUntil = 0;
     int m_channelChanges = 0;
+    int m_channelQueries = 0;
     int m_messages = 0;
     std::map<std::string, int> m_messageKinds;
     int m_moves = 0;
     std::function<void(UINT)> m_dialogHook;
 };
+
+// The virtual time as the session prints it: "[   12.0 s]", from 10000 s
+// on hours, minutes and seconds: "[ 37:50:37 ]".
+std::string TimeStamp(double seconds);
 
 #endif
