@@ -335,10 +335,10 @@ const SessionCase SESSIONS[] = {
         "            the plug-in: nothing to send" },
       { "! " } },
     { "SaveSaysWhichSlotIsLinkedToWhichSatellite",
-      "zap Bravo News\nopen\ntype Position 4\npress Save\ntype Position 0\npress Save\ntype Position 300\npress Save\nclose\n",
+      "zap Bravo News\nopen\ntype Position 4\npress Save\ntype Position 0\npress Save\ntype Position 60\npress Save\nclose\n",
       { "press Save\n            slot 4 (the Position box) is now linked to 13.0E (satellite value 130)",
         "the Position box holds slot 0, not one from 1 to 59: nothing is linked to 13.0E",
-        "slot 44 (the Position box) is now linked to 13.0E" },
+        "the Position box holds slot 60, not one from 1 to 59" },
       {} },
     { "WaitPictureFindsThePictureDuringADrive",
       "zap Alpha One\nopen\npress Drive / East\nwait picture 30\npress Drive / Stop\nsignal\nclose\n",
@@ -546,4 +546,15 @@ TEST_F(Simhost, TypedInputGoesOnPastACommandThatNeedsTheDialog)
     ProgramRun run = RunSimhost(dir, "--workdir work -", typed);
     EXPECT_NE(std::string::npos, run.err.find("<stdin>:1: press: the configuration dialog is not open")) << run.err;
     EXPECT_NE(std::string::npos, run.out.find("channel \"Alpha One\"")) << "the session ended at the bad line";
+}
+
+TEST_F(Simhost, ChannelListPrintedIsAChannelListToStartFrom)
+{
+    ProgramRun list = RunSimhost(dir, "--list");
+    ASSERT_EQ(0u, list.status) << list.err;
+    EXPECT_NE(std::string::npos, list.out.find("Alpha One = 19.2E  # satellite value 192")) << list.out;
+    WriteBytes(dir.File("mine.txt"), list.out);
+    ProgramRun again = RunSimhost(dir, "--channels mine.txt --list");
+    EXPECT_EQ(0u, again.status) << again.err;
+    EXPECT_EQ(list.out, again.out);
 }

@@ -115,10 +115,27 @@ double Median(std::vector<double> values)
     return values[values.size() / 2];
 }
 
+const char USAGE[] =
+    "usage: bench [--smoke]\n"
+    "  Measures the plug-in's channel change, start and stop, and DiSEqC traffic\n"
+    "  against the bare platform calls, and gives a verdict per goal (MET or\n"
+    "  MISSED; the exit status is 1 when a goal is missed). It loads the DLL that\n"
+    "  TARVIMOTOR_DLL names, else Tarvimotor.dll next to bench.exe.\n"
+    "  --smoke  a few iterations, to prove it still runs (judges only the traffic)\n"
+    "  --help   print this and stop\n";
+
 } // namespace
 
 int main(int argc, char** argv)
 {
+    if (argc > 1 && (strcmp(argv[1], "--help") == 0 || strcmp(argv[1], "-h") == 0 || strcmp(argv[1], "/?") == 0)) {
+        fputs(USAGE, stdout);
+        return 0;
+    }
+    if (argc > 2 || (argc == 2 && strcmp(argv[1], "--smoke") != 0)) {
+        fprintf(stderr, "bench: unknown argument %s\n%s", argv[argc - 1], USAGE);
+        return 2;
+    }
     bool smoke = argc > 1 && strcmp(argv[1], "--smoke") == 0;
     const int calls = smoke ? 200 : 40000;
     const int startStops = smoke ? 3 : 10;

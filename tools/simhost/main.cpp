@@ -72,10 +72,15 @@ bool LoadChannels(const Options& options, std::vector<Channel>& channels)
     return true;
 }
 
+// As lines of a channel list, so that it can be the start of one.
 void ListChannels(const std::vector<Channel>& channels)
 {
-    for (const Channel& c : channels)
-        printf("%s = %s\n", c.name.c_str(), SatelliteWithValue(c.satellite).c_str());
+    for (const Channel& c : channels) {
+        if (c.satellite >= 3600)
+            printf("%s = %u  # no orbital position\n", c.name.c_str(), c.satellite);
+        else
+            printf("%s = %s  # satellite value %u\n", c.name.c_str(), SatelliteName(c.satellite).c_str(), c.satellite);
+    }
 }
 
 // Where the session's lines come from: the script file, or standard input.
