@@ -23,6 +23,25 @@ HANDLE Inheritable(const std::string& path)
     return CreateFileA(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &sa, CREATE_ALWAYS, 0, nullptr);
 }
 
+// What the simulator wrote, once it has ended. Under Wine the desktop
+// process, which the simulator's first window starts when none runs, gets
+// the simulator's standard handles and keeps them open for seconds after
+// the simulator ended: it writes nothing, so its open handle is let be.
+std::string ReadOutput(const std::string& path)
+{
+    HANDLE file = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                              OPEN_EXISTING, 0, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        return "<" + path + " cannot be read: Windows error " + std::to_string(GetLastError()) + ">";
+    std::string bytes;
+    char chunk[65536];
+    DWORD got = 0;
+    while (ReadFile(file, chunk, sizeof chunk, &got, nullptr) && got > 0)
+        bytes.append(chunk, got);
+    CloseHandle(file);
+    return bytes;
+}
+
 struct RunOptions {
     const char* input = nullptr; // standard input, else an empty one
     std::string startIn;         // the folder it starts in, else the scratch directory
@@ -64,8 +83,8 @@ ProgramRun RunSimhost(const ScratchDir& dir, const std::string& arguments, const
     GetExitCodeProcess(pi.hProcess, &run.status);
     CloseHandle(pi.hProcess);
     CloseHandle(pi.hThread);
-    run.out = ReadBytes(outPath);
-    run.err += ReadBytes(errPath);
+    run.out = ReadOutput(outPath);
+    run.err += ReadOutput(errPath);
     return run;
 }
 
@@ -324,7 +343,7 @@ const SessionCase SESSIONS[] = {
       "zap Alpha One\nopen\ntype Position 1\npress Save\ntick Auto Drive\nclose\n"
       "zap Cosmo Kids\nzap Alpha Two\nzap Alpha Sport\n",
       { "channel \"Alpha One\" on 19.2E (satellite value 192)\n"
-        "            the plug-in: nothing to send: Auto Drive is off, or the dish is at the slot linked to 19.2E already",
+        "            the plug-in: nothing to send: Auto Drive is off (tick it in the dialog)",
         "channel \"Cosmo Kids\" on 28.2E (satellite value 282)\n"
         "            the plug-in: no slot is linked to 28.2E: the dish stays",
         "channel \"Alpha Two\" on 19.2E (satellite value 192)\n"
@@ -332,7 +351,7 @@ const SessionCase SESSIONS[] = {
         "            positioner: slot 1 is empty: the motor does not move\n"
         "            the plug-in: Goto slot 1, the slot linked to 19.2E",
         "channel \"Alpha Sport\" on 19.2E (satellite value 192)\n"
-        "            the plug-in: nothing to send" },
+        "            the plug-in: nothing to send: the dish is at the slot linked to 19.2E already" },
       { "! " } },
     { "SaveSaysWhichSlotIsLinkedToWhichSatellite",
       "zap Bravo News\nopen\ntype Position 4\npress Save\ntype Position 0\npress Save\ntype Position 60\npress Save\nclose\n",

@@ -216,6 +216,7 @@ int RunSession(const Options& options, PluginModule& plugin, Input& input, const
     std::string positionerFile = workdir + "\\" + POSITIONER_FILE;
     SimHost host(plugin, options.settings, stdout, options.verbose);
     RestorePositioner(host, options, positionerFile);
+    host.NoteAutoDrive(AutoDriveAtStart(workdir));
     InterruptEvent();
     s_hostWindow = host.Window();
     SetConsoleCtrlHandler(OnConsoleEvent, TRUE);

@@ -191,7 +191,7 @@ Script::Outcome Script::Press(HWND dialog, const std::string& rest)
         m_host.SayMore("slot " + std::to_string(slot) + " (the Position box) is now linked to " + satellite);
     else
         m_host.SayMore("the Position box holds slot " + std::to_string(slot) +
-                       ", not one from 1 to 59: nothing is linked to " + satellite);
+                       ", not one from 1 to 59: nothing is linked to " + satellite + " (type the slot there first)");
     return Outcome::Next;
 }
 
@@ -304,6 +304,14 @@ Script::Outcome Script::Execute(const std::string& command, const std::string& r
     return Fail("unknown command \"" + command + "\" (expected one of: " + COMMANDS + "; help lists them)");
 }
 
+void Script::NoteAutoDrive(HWND dialog)
+{
+    std::string ignored;
+    HWND box = dialog != nullptr ? FindControl(dialog, ControlKind::CheckBox, "Auto Drive", ignored) : nullptr;
+    if (box != nullptr)
+        m_host.NoteAutoDrive(SendMessageA(box, BM_GETCHECK, 0, 0) == BST_CHECKED);
+}
+
 Script::Outcome Script::OpenDialog()
 {
     m_host.Say("choose the plug-in's menu item \"" + MenuLabel(m_plugin.menuText) + "\"" +
@@ -336,6 +344,7 @@ void Script::OnHostMoment(UINT message)
             char caption[128] = "";
             GetWindowTextA(m_dialog, caption, sizeof caption);
             m_host.Say(std::string("the dialog \"") + caption + "\" is open");
+            NoteAutoDrive(m_dialog);
             PostMessageA(m_host.Window(), WM_APP, 0, 0);
         }
         return;
@@ -346,6 +355,7 @@ void Script::OnHostMoment(UINT message)
         m_host.Pump(m_options.stepDelay); // Ctrl-C ends it: the next line is not read
     Outcome outcome = RunLine();
     HWND open = FindOwnedDialog(m_host.Window());
+    NoteAutoDrive(open);
     if (outcome != Outcome::Next) {
         m_dialogOutcome = outcome;
         if (open != nullptr) {

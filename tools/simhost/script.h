@@ -47,6 +47,7 @@ private:
     bool NextLine(std::string& line);
     HWND RequireDialog(const std::string& command);
     void OnHostMoment(UINT message);
+    void NoteAutoDrive(HWND dialog);
 
     LineReader m_reader;
     std::string m_name;

@@ -84,6 +84,11 @@ std::vector<std::string> SettingsAtStart(const std::string& dir, const std::vect
     return lines;
 }
 
+bool AutoDriveAtStart(const std::string& dir)
+{
+    return Ini(FileIn(dir), "Parameters", "AutoDrive", "Off") == "On";
+}
+
 std::string SettingsSaveProblem(const std::string& dir)
 {
     std::string file = FileIn(dir);

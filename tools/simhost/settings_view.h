@@ -14,6 +14,9 @@ extern const char SETTINGS_FILE[];
 // Lines that say what the plug-in reads from SETTINGS_FILE in `dir` (or that
 // there is none yet, and its defaults), read by the plug-in's own rules.
 std::vector<std::string> SettingsAtStart(const std::string& dir, const std::vector<Channel>& channels);
+// Whether the plug-in will start with Auto Drive on, by its own rule: the
+// text "On" exactly.
+bool AutoDriveAtStart(const std::string& dir);
 // Empty when the plug-in can save its settings in `dir`, else why not:
 // the file is read-only or is not a file.
 std::string SettingsSaveProblem(const std::string& dir);

@@ -235,8 +235,13 @@ void SimHost::TellChannelChange(uint8_t result, int gotosBefore)
     std::string line;
     if (result == 255)
         line = "no slot is linked to " + satellite + ": the dish stays (Save in the dialog links the tuned satellite)";
+    else if (result == 0 && m_autoDrive == 0)
+        line = "nothing to send: Auto Drive is off (tick it in the dialog)";
+    else if (result == 0 && m_autoDrive == 1)
+        line = "nothing to send: the dish is at the slot linked to " + satellite + " already (the Position box)";
     else if (result == 0)
-        line = "nothing to send: Auto Drive is off, or the dish is at the slot linked to " + satellite + " already";
+        line = "nothing to send: Auto Drive is off, or it is on and the dish is at the slot linked to " + satellite +
+               " already";
     else
         line = "Goto slot " + std::to_string(result) + ", the slot linked to " + satellite;
     SayMore("the plug-in: " + line + (m_verbose ? " (On_Channel_Change returned " + std::to_string(result) + ")" : ""));

@@ -29,6 +29,9 @@ public:
     Positioner& Dish() { return m_positioner; }
     bool Tuned() const { return m_tuned; }
     const Channel& TunedChannel() const { return m_channel; }
+    // What the dialog's Auto Drive box (or the settings file at the start)
+    // last showed: it tells the two reasons for "nothing to send" apart.
+    void NoteAutoDrive(bool on) { m_autoDrive = on ? 1 : 0; }
     // How often the plug-in asked for the tuned channel so far.
     int ChannelQueries() const { return m_channelQueries; }
 
@@ -86,6 +89,7 @@ private:
     bool m_tunedHasOrbit = false;
     double m_satelliteAngle = 0;
     bool m_picture = false;
+    int m_autoDrive = -1; // unknown
     double m_followedUntil = 0;
     int m_channelChanges = 0;
     int m_channelQueries = 0;
