@@ -31,6 +31,7 @@ TEST(ChannelList, SatellitesAreWrittenAsOrbitalPositionsOrRawValues)
     const std::pair<const char*, long> taken[] = {
         { "19.2E", 192 }, { "19.2e", 192 }, { "13E", 130 }, { "30.0W", 3300 }, { "0.8 W", 3592 },
         { "0.0W", 0 },    { "180.0W", 1800 }, { "180E", 1800 }, { "192", 192 }, { "65535", 65535 },
+        { "19.2\xC2\xB0" "E", 192 }, { "5.0\xB0W", 3550 },
     };
     for (const auto& t : taken) {
         long value = -1;

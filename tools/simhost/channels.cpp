@@ -67,8 +67,14 @@ bool ParseSatellite(const std::string& text, long& value)
         return false;
     char side = static_cast<char>(toupper(static_cast<unsigned char>(digits.back())));
     bool orbital = side == 'E' || side == 'W';
-    if (orbital)
+    if (orbital) {
         digits = Trim(digits.substr(0, digits.size() - 1));
+        // A degree sign before the E or W: in UTF-8 or in ANSI.
+        if (digits.size() >= 2 && digits.compare(digits.size() - 2, 2, "\xC2\xB0") == 0)
+            digits.erase(digits.size() - 2);
+        else if (!digits.empty() && digits.back() == '\xB0')
+            digits.pop_back();
+    }
     // Digits, and for an orbital position one decimal at most.
     size_t point = digits.find('.');
     if (digits.empty() || (point != std::string::npos && (!orbital || point == 0 || digits.size() - point > 2)))

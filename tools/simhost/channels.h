@@ -16,7 +16,8 @@ struct Channel {
 std::vector<Channel> DefaultChannels();
 
 // A satellite as a channel list gives it: "19.2E", "30.0W" (to a tenth of a
-// degree, up to 180) or the satellite value itself, 0 to 65535.
+// degree, up to 180, a degree sign allowed) or the satellite value itself,
+// 0 to 65535.
 bool ParseSatellite(const std::string& text, long& value);
 
 // Lines "NAME = SATELLITE", '#' starts a comment; a byte-order mark at the

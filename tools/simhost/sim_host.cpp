@@ -238,7 +238,7 @@ void SimHost::TellChannelChange(uint8_t result, int gotosBefore)
     else if (result == 0 && m_autoDrive == 0)
         line = "nothing to send: Auto Drive is off (tick it in the dialog)";
     else if (result == 0 && m_autoDrive == 1)
-        line = "nothing to send: the dish is at the slot linked to " + satellite + " already (the Position box)";
+        line = "nothing to send: the dish is at the slot linked to " + satellite + " already (as the Position box says)";
     else if (result == 0)
         line = "nothing to send: Auto Drive is off, or it is on and the dish is at the slot linked to " + satellite +
                " already";
