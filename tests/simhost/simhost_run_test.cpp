@@ -52,6 +52,14 @@ struct RunOptions {
 // scratch directory.
 ProgramRun RunSimhost(const ScratchDir& dir, const std::string& arguments, const RunOptions& options = RunOptions())
 {
+    // The first program that needs the desktop window while no other one
+    // uses the desktop starts Wine's explorer.exe for it, and hands it a copy
+    // of its own stderr; explorer stays until a second after the desktop's
+    // last user has gone. Were that program the simulator, explorer would
+    // still hold err.txt open for writing once the simulator has ended, and
+    // reading it would fail. So this program takes the desktop first and
+    // keeps it while the simulator runs.
+    GetDesktopWindow();
     ProgramRun run;
     std::string outPath = dir.File("out.txt"), errPath = dir.File("err.txt"), inPath = dir.File("in.txt");
     WriteBytes(inPath, options.input ? options.input : "");
