@@ -10,9 +10,13 @@ if [ $# -ne 2 ]; then
 fi
 gnu=$1
 llvm=$2
-source=$(cd "$(dirname "$0")/.." && pwd)
+source=$(CDPATH='' cd -- "$(dirname -- "$0")/.." && pwd)
 scratch=$(mktemp -d "${TMPDIR:-/tmp}/tarvimotor-again.XXXXXX")
-trap 'rm -rf "$scratch"' EXIT INT TERM
+trap 'rm -rf "$scratch"' EXIT
+# A signal ends the script (and so its clean-up), not only the build it is in.
+trap 'exit 130' INT
+trap 'exit 143' TERM
+trap 'exit 129' HUP
 
 # The files of the checkout as they are now, committed or not; no build trees.
 copy="$scratch/elsewhere/Tarvimotor"

@@ -5,7 +5,7 @@
 set -eu
 build=$1
 out=$2
-here=$(cd "$(dirname "$0")/.." && pwd)
+here=$(CDPATH='' cd -- "$(dirname -- "$0")/.." && pwd)
 
 # ImageMagick (import, convert) and xwininfo, from Debian's packages.
 if ! command -v import >/dev/null 2>&1 || ! command -v xwininfo >/dev/null 2>&1; then

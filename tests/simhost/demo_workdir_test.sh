@@ -1,7 +1,9 @@
 #!/bin/sh
 # The demo of make runs in a working directory of its own: the settings a
 # user keeps in the simulator's default working directory stay as they are.
-# Runs inside the Wine session of the tests.
+# Runs inside the Wine session of the tests, with a build folder of its own
+# that links to the build's simulator and DLL (the demo's folder is the
+# build folder's demo/, and another pass may run this test beside it).
 #   demo_workdir_test.sh BUILD_DIR SOURCE_DIR
 set -u
 build=$1
@@ -12,18 +14,33 @@ if [ -z "$default" ]; then
     echo "FAIL: Wine did not name the default working directory" >&2
     exit 1
 fi
+scratch=$(mktemp -d "${TMPDIR:-/tmp}/tarvimotor-demo.XXXXXX") || exit 1
 mkdir -p "$default"
-saved=""
-[ -f "$default/Tarvimotor.ini" ] && saved=$(cat "$default/Tarvimotor.ini")
+# The user's own file back as it was, however this test ends.
+if [ -f "$default/Tarvimotor.ini" ]; then cp -p "$default/Tarvimotor.ini" "$scratch/saved.ini"; fi
+restore() {
+    if [ -f "$scratch/saved.ini" ]; then
+        cp -p "$scratch/saved.ini" "$default/Tarvimotor.ini"
+    else
+        rm -f "$default/Tarvimotor.ini"
+    fi
+    rm -rf "$scratch"
+}
+trap restore EXIT
+trap 'exit 130' INT
+trap 'exit 143' TERM
+trap 'exit 129' HUP
 marker="[SatPositions]
 7=0130"
 printf '%s\n' "$marker" >"$default/Tarvimotor.ini"
 
-out=$(sh "$source/tools/simhost/demo.sh" "$build" 2>&1)
+folder="$scratch/build"
+mkdir "$folder"
+ln -s "$build/simhost.exe" "$folder/simhost.exe"
+ln -s "$build/Tarvimotor.dll" "$folder/Tarvimotor.dll"
+out=$(sh "$source/tools/simhost/demo.sh" "$folder" 2>&1)
 status=$?
 now=$(cat "$default/Tarvimotor.ini")
-# The user's own file back as it was.
-if [ -n "$saved" ]; then printf '%s\n' "$saved" >"$default/Tarvimotor.ini"; else rm -f "$default/Tarvimotor.ini"; fi
 
 if [ "$status" -ne 0 ]; then
     printf '%s\n' "$out" >&2
@@ -34,8 +51,13 @@ if [ "$now" != "$marker" ]; then
     echo "FAIL: the demo changed $default/Tarvimotor.ini" >&2
     exit 1
 fi
+if [ ! -f "$folder/demo/Tarvimotor.ini" ]; then
+    printf '%s\n' "$out" >&2
+    echo "FAIL: the demo wrote no settings in its own folder demo/" >&2
+    exit 1
+fi
 case "$out" in
     *"slot 2 linked to 13.0E"*) ;;
     *) printf '%s\n' "$out" >&2; echo "FAIL: the demo did not link its two satellites" >&2; exit 1 ;;
 esac
-echo "PASS: the demo kept to $build/demo"
+echo "PASS: the demo kept to its build folder's demo/"

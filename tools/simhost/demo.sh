@@ -8,6 +8,6 @@ if [ $# -lt 1 ]; then
     echo "usage: tools/simhost/demo.sh BUILD_DIR [DELAY_MS]" >&2
     exit 2
 fi
-here=$(cd "$(dirname "$0")" && pwd)
+here=$(CDPATH='' cd -- "$(dirname -- "$0")" && pwd)
 exec wine "$1/simhost.exe" ${TARVIMOTOR_DLL:+--plugin "$TARVIMOTOR_DLL"} --workdir "$1/demo" --fresh \
     --delay "${2:-0}" "$here/demo.txt"
