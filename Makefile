@@ -49,9 +49,12 @@ llvm: setup
 demo: build
 	@$(SESSION) --use-display $(BUILD) sh tools/simhost/demo.sh $(BUILD) $(DEMO_DELAY)
 
-test: build llvm
-	sh cmake/check-reproducible.sh $(BUILD)/Tarvimotor.dll $(LLVM_BUILD)/Tarvimotor.dll
-	$(SESSION) $(BUILD) sh cmake/run-tests.sh $(BUILD) $(JOBS) $(LLVM_BUILD)/Tarvimotor.dll
+# The session's lock first: a second make test on this checkout refuses
+# before it builds anything. The rebuilds and the two passes run side by side.
+test: setup
+	@mkdir -p $(BUILD)
+	$(SESSION) --first '$(MAKE) build llvm' $(BUILD) \
+	    sh cmake/run-tests.sh --reproducible $(BUILD) $(JOBS) $(LLVM_BUILD)/Tarvimotor.dll
 
 dist: build
 	@$(SESSION) $(BUILD) cmake --build $(BUILD) --target dist

@@ -1,33 +1,48 @@
 #!/bin/sh
-# Runs a command inside a display and a Wine session of the build tree:
+# Runs a command inside a display and a Wine session of a build tree:
 # Xvfb first (a wineserver started without DISPLAY gives every later window
 # no display), then a persistent wineserver with the build's own prefix, then
-# the command; both are stopped afterwards. One session at a time per build
-# tree: a second one refuses at once and leaves the first alone.
+# the command; all of them are ended afterwards, and on INT, TERM and HUP.
+# One session at a time per build tree: a second one refuses at once and
+# leaves the first alone.
 usage() {
     cat >&2 <<'USAGE'
-usage: sh cmake/wine-session.sh [--use-display] BUILD_DIR COMMAND [ARGUMENT...]
+usage: sh cmake/wine-session.sh [--use-display] [--first COMMAND] BUILD_DIR COMMAND [ARGUMENT...]
   Runs COMMAND (for example: wine BUILD_DIR/simhost.exe demo.txt) on a private
   Xvfb screen with the Wine prefix BUILD_DIR/wineprefix.
-  --use-display  where DISPLAY is set, show the windows there instead
+  --use-display    where DISPLAY is set, show the windows there instead
+  --first COMMAND  a shell command that runs first, with the session's lock
+                   but before the display and Wine (make test builds there)
 USAGE
     exit 2
 }
 set -eu
 
 use_display=no
-case "${1:-}" in
-    --use-display) use_display=yes; shift ;;
-    -h|--help) usage ;;
-    -*) echo "wine-session.sh: unknown option $1" >&2; usage ;;
-esac
+first=""
+while [ $# -gt 0 ]; do
+    case "$1" in
+        --use-display) use_display=yes; shift ;;
+        --first) [ $# -ge 2 ] || usage; first=$2; shift 2 ;;
+        -h|--help) usage ;;
+        --) shift; break ;;
+        -*) echo "wine-session.sh: unknown option $1" >&2; usage ;;
+        *) break ;;
+    esac
+done
 [ $# -ge 2 ] || usage
 if [ ! -d "$1" ]; then
     echo "wine-session.sh: there is no build folder $1 (run make build first)" >&2
     exit 2
 fi
-build=$(cd "$1" && pwd)
+build=$(CDPATH='' cd -- "$1" && pwd)
 shift
+for tool in flock setsid; do
+    if ! command -v "$tool" >/dev/null 2>&1; then
+        echo "wine-session.sh: $tool (of util-linux) is missing: it is needed to run a session." >&2
+        exit 1
+    fi
+done
 
 export WINEPREFIX="$build/wineprefix"
 export WINEARCH=win32
@@ -35,36 +50,144 @@ export WINEDEBUG=-all
 # No mono or gecko installer prompts: the tests need neither.
 export WINEDLLOVERRIDES="mscoree,mshtml="
 
-# The session's lock: a folder made atomically, with the owner's process id.
-lock="$build/.wine-session"
-if ! mkdir "$lock" 2>/dev/null; then
-    owner=$(cat "$lock/pid" 2>/dev/null || true)
-    if [ -n "$owner" ] && kill -0 "$owner" 2>/dev/null; then
-        echo "Another Wine session (process $owner) is using $build now: wait until it ends, or use another build folder." >&2
-        exit 3
-    fi
-    # Left behind by a session that was killed: taken over.
-    rm -rf "$lock"
-    mkdir "$lock"
+# The session's lock: a kernel lock on a file of the build tree, held by
+# this script alone (no process it starts gets the descriptor, hence the
+# 9>&- below), so that it ends with this script however that ends. The file
+# holds the record of the session that holds it: its own process, its Xvfb,
+# its command's process group. A record found in a file that is free again
+# is that of a session that was killed; what it started is ended first.
+lock="$build/.wine-session.lock"
+exec 9>>"$lock"
+flock_status=0
+flock -n -E 75 9 || flock_status=$?
+if [ "$flock_status" -eq 75 ]; then
+    owner=$(sed -n 's/^session \([0-9]*\) .*/\1/p' "$lock" 2>/dev/null || true)
+    echo "Another Wine session${owner:+ (process $owner)} is using $build now: wait until it ends, or use another build folder." >&2
+    exit 3
+elif [ "$flock_status" -ne 0 ]; then
+    echo "wine-session.sh: cannot lock $lock." >&2
+    exit 1
 fi
-echo $$ >"$lock/pid"
+
+# When process $1 started (field 22 of /proc/PID/stat), or "-" where that is
+# not known: a process id alone may have been given to another process since.
+start_time() {
+    stat=$(cat "/proc/$1/stat" 2>/dev/null) || { echo -; return; }
+    set -- ${stat##*) }
+    echo "${20:--}"
+}
+# Whether process $1 is still the one that started at $2.
+same_process() {
+    [ "$(start_time "$1")" = "$2" ] && [ "$2" != - ]
+}
+# Ends process group $1: signal $2 first, TERM after $3 tenths of a second,
+# KILL two seconds later.
+end_group() {
+    group=$1
+    kill -"$2" -"$group" 2>/dev/null || return 0
+    tenths=0
+    while kill -0 -"$group" 2>/dev/null; do
+        tenths=$((tenths + 1))
+        if [ "$tenths" -eq "$3" ]; then
+            kill -TERM -"$group" 2>/dev/null || true
+        elif [ "$tenths" -eq $(($3 + 20)) ]; then
+            kill -KILL -"$group" 2>/dev/null || true
+        elif [ "$tenths" -gt $(($3 + 40)) ]; then
+            break
+        fi
+        sleep 0.1
+    done
+}
+end_xvfb() {
+    if same_process "$1" "$2"; then
+        kill "$1" 2>/dev/null || true
+        tenths=0
+        while same_process "$1" "$2" && [ "$tenths" -lt 30 ]; do
+            tenths=$((tenths + 1))
+            sleep 0.1
+        done
+        kill -KILL "$1" 2>/dev/null || true
+    fi
+}
+end_wineserver() {
+    if WINEPREFIX="$1" wineserver -k 9>&- >/dev/null 2>&1; then
+        WINEPREFIX="$1" wineserver -w 9>&- >/dev/null 2>&1 || true
+    fi
+}
+
+# What a killed session left.
+# The group of its command: ended if its first process is still the same,
+# or if that has gone and left others of its group.
+end_left_group() {
+    if same_process "$1" "$2" || { [ ! -d "/proc/$1" ] && kill -0 -"$1" 2>/dev/null; }; then
+        end_group "$1" TERM 20
+    fi
+}
+while IFS= read -r line; do
+    case "$line" in
+        "prefix "*) end_wineserver "${line#prefix }" ;;
+        "xvfb "*) end_xvfb ${line#xvfb } ;;
+        "group "*) end_left_group ${line#group } ;;
+    esac
+done <"$lock"
+echo "session $$ $(start_time $$)" >"$lock"
+echo "prefix $WINEPREFIX" >>"$lock"
 
 xvfb_pid=""
-command_pid=""
+xvfb_started=""
+group=""
 cleanup() {
-    wineserver -k >/dev/null 2>&1 || true
-    if [ -n "$xvfb_pid" ]; then
-        kill "$xvfb_pid" 2>/dev/null || true
-        wait "$xvfb_pid" 2>/dev/null || true
-    fi
-    rm -rf "$lock"
+    trap '' INT TERM HUP
+    if [ -n "$group" ]; then end_group "$group" TERM 20; fi
+    end_wineserver "$WINEPREFIX"
+    if [ -n "$xvfb_pid" ]; then end_xvfb "$xvfb_pid" "$xvfb_started"; fi
+    rm -f "$build/.wine-session.display"
+    : >"$lock" # a clean end: nothing to end for the next session
 }
 trap cleanup EXIT
-# Ctrl-C reaches the command too, which ends its session itself (the
-# simulator stops the plug-in first); the display and the server stay until
-# it has.
-trap 'if [ -n "$command_pid" ]; then wait "$command_pid" 2>/dev/null || true; fi; exit 130' INT
-trap 'exit 143' TERM
+# A signal ends the command's process group (a command of its own session,
+# see run_group): INT, as Ctrl-C at a terminal would, so that a Wine program
+# ends its session itself (the simulator stops the plug-in first); TERM and
+# HUP as they are. Whatever is left after a few seconds is ended the hard
+# way. The script then ends with the signal's status.
+on_signal() {
+    trap '' INT TERM HUP
+    if [ -n "$group" ]; then end_group "$group" "$1" 30; fi
+    exit "$2"
+}
+trap 'on_signal INT 130' INT
+trap 'on_signal TERM 143' TERM
+trap 'on_signal HUP 129' HUP
+
+# A process that a non-interactive shell starts in the background ignores
+# SIGINT; env gives it back the default (where it can), so that Ctrl-C ends
+# a command such as ctest too.
+if env --default-signal=INT true 2>/dev/null; then
+    default_int="env --default-signal=INT"
+else
+    default_int=""
+fi
+# Runs a command in a session (and so a process group) of its own, which
+# the traps above can end as a whole, and waits for it; returns its status.
+# Its standard input is descriptor 3.
+run_group() {
+    setsid $default_int "$@" <&3 3<&- 9>&- &
+    group=$!
+    echo "group $group $(start_time "$group")" >>"$lock"
+    run_status=0
+    wait "$group" || run_status=$?
+    # Anything it left behind in its group goes with it.
+    end_group "$group" TERM 20
+    group=""
+    return "$run_status"
+}
+
+if [ -n "$first" ]; then
+    exec 3</dev/null
+    status=0
+    run_group sh -c "$first" || status=$?
+    if [ "$status" -ne 0 ]; then exit "$status"; fi
+fi
 
 if [ "$use_display" = yes ] && [ -n "${DISPLAY:-}" ]; then
     echo "Showing the windows on display $DISPLAY"
@@ -73,10 +196,14 @@ else
     # screenshots show the dialog's real colours; a black root so that a
     # screenshot can be trimmed to the windows. In a session of its own, so
     # that Ctrl-C at the terminal does not take the screen away.
-    setsid Xvfb -displayfd 3 -screen 0 1280x1024x24 -br -nolisten tcp 3>"$lock/display" >/dev/null 2>&1 &
+    display_file="$build/.wine-session.display"
+    : >"$display_file"
+    setsid Xvfb -displayfd 3 -screen 0 1280x1024x24 -br -nolisten tcp 3>"$display_file" 9>&- >/dev/null 2>&1 &
     xvfb_pid=$!
+    xvfb_started=$(start_time "$xvfb_pid")
+    echo "xvfb $xvfb_pid $xvfb_started" >>"$lock"
     tries=0
-    while [ ! -s "$lock/display" ]; do
+    while [ ! -s "$display_file" ]; do
         tries=$((tries + 1))
         if [ "$tries" -gt 100 ] || ! kill -0 "$xvfb_pid" 2>/dev/null; then
             echo "Xvfb did not start" >&2
@@ -84,29 +211,26 @@ else
         fi
         sleep 0.1
     done
-    DISPLAY=":$(cat "$lock/display")"
+    DISPLAY=":$(cat "$display_file")"
     export DISPLAY
 fi
 
 mkdir -p "$WINEPREFIX"
-if ! wineserver -p; then
+if ! wineserver -p 9>&-; then
     echo "The Wine server for $WINEPREFIX did not start." >&2
     exit 1
 fi
 if [ ! -f "$WINEPREFIX/system.reg" ]; then
     echo "Creating the Wine prefix $WINEPREFIX"
-    wineboot -i >/dev/null 2>&1
+    wineboot -i 9>&- >/dev/null 2>&1
 fi
 # Without a window manager, Wine waits at every show or hide of a managed
 # window; unmanaged windows need no wait.
-wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f >/dev/null 2>&1
+wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f 9>&- >/dev/null 2>&1
 
-# In the background so that the traps above run at once; standard input
-# stays the session's (a background command would get none).
+# Standard input stays the session's: a command in the background would get
+# none.
 exec 3<&0
-"$@" <&3 3<&- &
-command_pid=$!
 status=0
-wait "$command_pid" || status=$?
-command_pid=""
+run_group "$@" || status=$?
 exit "$status"

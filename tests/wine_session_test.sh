@@ -1,0 +1,212 @@
+#!/bin/sh
+# The Wine session of a build folder (cmake/wine-session.sh), and make test,
+# which runs in one: a session that was killed is cleaned up by the next
+# one, two sessions started at one instant never both run, and INT, TERM
+# and HUP end everything a session or make test started within seconds,
+# with the signal's status. Each case uses build folders of its own in a
+# scratch folder, with a copy of the Wine prefix of the session it runs in.
+#   wine_session_test.sh CASE SOURCE_DIR
+#   CASE: stale-lock | same-instant | signals | make-test-signals
+set -u
+if [ $# -ne 2 ]; then
+    echo "usage: wine_session_test.sh CASE SOURCE_DIR" >&2
+    exit 2
+fi
+case=$1
+source=$2
+session="$source/cmake/wine-session.sh"
+if [ -z "${WINEPREFIX:-}" ] || [ ! -f "$WINEPREFIX/system.reg" ]; then
+    echo "FAIL: no Wine prefix to copy: run this inside a Wine session" >&2
+    exit 1
+fi
+# Beside the prefix, so that its copy can be made of hard links.
+scratch=$(mktemp -d "$(dirname "$WINEPREFIX")/session-test.XXXXXX") || exit 1
+
+# Processes of the sessions of this test: all have the prefix of one of its
+# build folders in their environment.
+left() {
+    for p in /proc/[0-9]*; do
+        grep -qsF "WINEPREFIX=$scratch/" "$p/environ" && echo "${p#/proc/} $(tr '\0' ' ' <"$p/cmdline" 2>/dev/null)"
+    done
+}
+cleanup() {
+    for pid in $(left | cut -d' ' -f1); do kill -KILL "$pid" 2>/dev/null; done
+    rm -rf "$scratch"
+}
+trap cleanup EXIT
+trap 'exit 130' INT
+trap 'exit 143' TERM
+trap 'exit 129' HUP
+status=0
+fail() {
+    echo "FAIL: $*" >&2
+    status=1
+}
+# A build folder for sessions, with a ready Wine prefix.
+folder() {
+    mkdir -p "$scratch/$1"
+    cp -al "$WINEPREFIX" "$scratch/$1/wineprefix" 2>/dev/null || cp -a "$WINEPREFIX" "$scratch/$1/wineprefix"
+}
+# Waits up to $2 tenths of a second until file $1 holds a line starting
+# with $3.
+wait_for_line() {
+    tenths=0
+    until grep -q "^$3" "$1" 2>/dev/null; do
+        tenths=$((tenths + 1))
+        [ "$tenths" -gt "$2" ] && return 1
+        sleep 0.1
+    done
+}
+# Waits up to $2 tenths of a second until process $1 has ended; prints the
+# tenths it took.
+wait_end() {
+    tenths=0
+    while kill -0 "$1" 2>/dev/null && [ "$(cut -d' ' -f3 "/proc/$1/stat" 2>/dev/null)" != Z ]; do
+        tenths=$((tenths + 1))
+        [ "$tenths" -gt "$2" ] && break
+        sleep 0.1
+    done
+    echo "$tenths"
+}
+nothing_left() {
+    running=$(left)
+    if [ -n "$running" ]; then
+        fail "$1; still running: $running"
+    fi
+}
+
+# A command typed at a terminal starts with the default action for SIGINT;
+# one that this shell starts in the background would ignore it.
+terminal="env --default-signal=INT"
+
+case "$case" in
+stale-lock)
+    # A session killed at once (as by SIGKILL) leaves its Xvfb, its Wine
+    # server and its command running; the next session ends them and runs.
+    folder b
+    sh "$session" "$scratch/b" sleep 300 >"$scratch/first.log" 2>&1 &
+    first=$!
+    if ! wait_for_line "$scratch/b/.wine-session.lock" 300 group; then
+        cat "$scratch/first.log" >&2
+        echo "FAIL: the first session did not start its command" >&2
+        exit 1
+    fi
+    record=$(cat "$scratch/b/.wine-session.lock")
+    kill -KILL "$first"
+    wait "$first" 2>/dev/null
+    xvfb=$(echo "$record" | sed -n 's/^xvfb \([0-9]*\) .*/\1/p')
+    group=$(echo "$record" | sed -n 's/^group \([0-9]*\) .*/\1/p')
+    kill -0 "$xvfb" 2>/dev/null || fail "the killed session's Xvfb was not left running: nothing to show"
+    left | grep -q wineserver ||
+        fail "the killed session's Wine server was not left running: nothing to show"
+    out=$(sh "$session" "$scratch/b" wine cmd /c echo second 2>&1)
+    second=$?
+    [ "$second" -eq 0 ] || fail "the next session ended with status $second: $out"
+    case "$out" in *second*) ;; *) fail "the next session's command did not run: $out" ;; esac
+    ! kill -0 "$xvfb" 2>/dev/null || fail "the killed session's Xvfb (process $xvfb) still runs"
+    ! kill -0 -"$group" 2>/dev/null || fail "the killed session's command (group $group) still runs"
+    nothing_left "after the next session"
+    [ ! -s "$scratch/b/.wine-session.lock" ] || fail "the lock still holds a session: $(cat "$scratch/b/.wine-session.lock")"
+    [ "$status" -eq 0 ] && echo "PASS: the next session ended the killed one's Xvfb, Wine server and command, and ran"
+    ;;
+same-instant)
+    # Two sessions on one folder let go at one instant, three times: each
+    # time one runs and the other refuses with status 3 at once.
+    folder b
+    for round in 1 2 3; do
+        for who in a b; do
+            sh -c 'while [ ! -e "$1" ]; do :; done; shift; exec "$@"' sh "$scratch/go$round" \
+                sh "$session" "$scratch/b" wine cmd /c echo ran >"$scratch/$who.log" 2>&1 &
+            eval "pid_$who=\$!"
+        done
+        sleep 0.3
+        : >"$scratch/go$round"
+        wait "$pid_a"; status_a=$?
+        wait "$pid_b"; status_b=$?
+        case "$status_a $status_b" in
+            "0 3"|"3 0") ;;
+            *) fail "round $round: the sessions ended with $status_a and $status_b, not one 0 and one 3:" \
+                    "$(cat "$scratch/a.log" "$scratch/b.log")" ;;
+        esac
+        if [ "$(cat "$scratch/a.log" "$scratch/b.log" | grep -c '^ran')" -ne 1 ]; then
+            fail "round $round: not exactly one command ran: $(cat "$scratch/a.log" "$scratch/b.log")"
+        fi
+        grep -q "Another Wine session" "$scratch/a.log" "$scratch/b.log" || fail "round $round: the refusal says nothing"
+    done
+    nothing_left "after the sessions"
+    [ "$status" -eq 0 ] && echo "PASS: of two sessions started at one instant, one ran and one refused, three times"
+    ;;
+signals)
+    # A session running ctest, whose tests are a Wine program, a program
+    # that ignores SIGINT, and a shell that leaves a process in the
+    # background: INT sent to the session's process group (Ctrl-C at a
+    # terminal), TERM and HUP sent to the script each end all of it within
+    # seconds, and the script ends with the signal's status. One session for
+    # each signal, side by side.
+    mkdir "$scratch/tests"
+    cat >"$scratch/tests/CTestTestfile.cmake" <<'TESTS'
+add_test(wine "wine" "cmd" "/c" "ping -n 300 127.0.0.1 >nul")
+add_test(deaf "sh" "-c" "trap '' INT; sleep 300")
+add_test(leaves "sh" "-c" "sleep 300 & wait")
+add_test(waits "sleep" "300")
+TESTS
+    for signal in INT TERM HUP; do
+        folder "$signal"
+        setsid $terminal sh "$session" "$scratch/$signal" ctest --test-dir "$scratch/tests" -j 4 >"$scratch/$signal.log" 2>&1 &
+        eval "pid_$signal=\$!"
+    done
+    for signal in INT TERM HUP; do
+        if ! wait_for_line "$scratch/$signal/.wine-session.lock" 300 group; then
+            fail "$signal: the session did not start ctest: $(cat "$scratch/$signal.log")"
+        fi
+    done
+    sleep 2 # the tests start
+    for signal in INT TERM HUP; do
+        eval "pid=\$pid_$signal"
+        if [ "$signal" = INT ]; then kill -INT -"$pid"; else kill -"$signal" "$pid"; fi
+    done
+    for signal in INT TERM HUP; do
+        eval "pid=\$pid_$signal"
+        tenths=$(wait_end "$pid" 150)
+        wait "$pid"
+        got=$?
+        case $signal in INT) want=130 ;; TERM) want=143 ;; HUP) want=129 ;; esac
+        [ "$got" -eq "$want" ] || fail "$signal: the session ended with status $got, not $want: $(cat "$scratch/$signal.log")"
+        [ "$tenths" -le 100 ] || fail "$signal: the session took $tenths tenths of a second to end"
+        echo "$signal: the session ended with status $got within $tenths tenths of a second of the last signal"
+    done
+    nothing_left "the sessions have ended"
+    [ "$status" -eq 0 ] && echo "PASS: INT, TERM and HUP ended the session and all it started"
+    ;;
+make-test-signals)
+    # make test on build folders of its own, interrupted while it builds:
+    # Ctrl-C (INT to make's process group) and TERM to make end it within
+    # seconds, with nothing of it left.
+    unset MAKEFLAGS MAKELEVEL MFLAGS
+    for signal in INT TERM; do
+        setsid $terminal make -C "$source" test BUILD="$scratch/$signal" LLVM_BUILD="$scratch/$signal-llvm" \
+            >"$scratch/$signal.log" 2>&1 &
+        pid=$!
+        if ! wait_for_line "$scratch/$signal/.wine-session.lock" 600 group; then
+            fail "$signal: make test took no lock: $(cat "$scratch/$signal.log")"
+            break
+        fi
+        sleep 2 # the build runs
+        if [ "$signal" = INT ]; then kill -INT -"$pid"; else kill -TERM "$pid"; fi
+        tenths=$(wait_end "$pid" 150)
+        wait "$pid"
+        got=$?
+        [ "$got" -ne 0 ] || fail "$signal: make test ended with status 0"
+        [ "$tenths" -le 100 ] || fail "$signal: make test took $tenths tenths of a second to end"
+        ! kill -0 -"$pid" 2>/dev/null || fail "$signal: processes of make's group still run"
+        nothing_left "$signal: make test has ended"
+        echo "$signal: make test ended after $tenths tenths of a second with status $got"
+    done
+    [ "$status" -eq 0 ] && echo "PASS: Ctrl-C and TERM ended make test and all it started"
+    ;;
+*)
+    echo "wine_session_test.sh: unknown case $case" >&2
+    exit 2
+    ;;
+esac
+exit "$status"
