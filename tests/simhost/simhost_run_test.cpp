@@ -23,14 +23,12 @@ HANDLE Inheritable(const std::string& path)
     return CreateFileA(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &sa, CREATE_ALWAYS, 0, nullptr);
 }
 
-// What the simulator wrote, once it has ended. Under Wine the desktop
-// process, which the simulator's first window starts when none runs, gets
-// the simulator's standard handles and keeps them open for seconds after
-// the simulator ended: it writes nothing, so its open handle is let be.
+// What the simulator wrote, once it has ended. Read as the only one that
+// has the file open: a process that still holds it for writing (see
+// RunSimhost) is a fault to see, with the Windows error.
 std::string ReadOutput(const std::string& path)
 {
-    HANDLE file = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                              OPEN_EXISTING, 0, nullptr);
+    HANDLE file = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
     if (file == INVALID_HANDLE_VALUE)
         return "<" + path + " cannot be read: Windows error " + std::to_string(GetLastError()) + ">";
     std::string bytes;
