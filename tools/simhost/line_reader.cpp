@@ -1,5 +1,7 @@
 #include "line_reader.h"
 
+#include <string.h>
+
 #include <deque>
 #include <new>
 
@@ -133,8 +135,28 @@ bool LineReader::Next(std::string& line)
             return true;
         if (ended)
             return false;
+        // While the user types, the host's window and an open dialog are
+        // still painted and take clicks, as in the host.
         HANDLE waits[2] = { m_shared->ready, m_interrupt };
-        if (WaitForMultipleObjects(2, waits, FALSE, INFINITE) != WAIT_OBJECT_0)
+        DWORD woken = MsgWaitForMultipleObjects(2, waits, FALSE, INFINITE, QS_ALLINPUT);
+        if (woken == WAIT_OBJECT_0 + 2)
+            DispatchWaitingMessages();
+        else if (woken != WAIT_OBJECT_0)
             return false;
+    }
+}
+
+void LineReader::DispatchWaitingMessages()
+{
+    MSG msg;
+    while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+        HWND root = msg.hwnd != nullptr ? GetAncestor(msg.hwnd, GA_ROOT) : nullptr;
+        char name[16] = "";
+        if (root != nullptr)
+            GetClassNameA(root, name, sizeof name);
+        if (strcmp(name, "#32770") == 0 && IsDialogMessageA(root, &msg))
+            continue; // the dialog's own keys: Tab, Enter
+        TranslateMessage(&msg);
+        DispatchMessageA(&msg);
     }
 }

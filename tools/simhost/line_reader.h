@@ -25,6 +25,7 @@ public:
 private:
     struct Shared; // the reader's and its thread's: freed by the last of the two
     static DWORD WINAPI ReadAll(void* shared);
+    static void DispatchWaitingMessages();
 
     FILE* m_input;
     HANDLE m_interrupt;

@@ -349,11 +349,15 @@ void Script::OnHostMoment(UINT message)
         }
         return;
     }
-    if (m_dialog == nullptr || m_dialogOutcome != Outcome::Next)
+    // Not again while a line runs (a typed line is awaited with the windows
+    // kept alive).
+    if (m_dialog == nullptr || m_dialogOutcome != Outcome::Next || m_lineRunning)
         return;
     if (m_options.stepDelay > 0)
         m_host.Pump(m_options.stepDelay); // Ctrl-C ends it: the next line is not read
+    m_lineRunning = true;
     Outcome outcome = RunLine();
+    m_lineRunning = false;
     HWND open = FindOwnedDialog(m_host.Window());
     NoteAutoDrive(open);
     if (outcome != Outcome::Next) {

@@ -63,6 +63,7 @@ private:
     HWND m_dialog = nullptr;      // the open dialog
     bool m_dialogRunning = false; // inside On_Menu_Select
     bool m_dialogSeen = false;
+    bool m_lineRunning = false;   // a line runs inside the dialog's loop
     Outcome m_dialogOutcome = Outcome::Next;
 };
 
