@@ -62,7 +62,7 @@ pass() {
         $default_int ctest --test-dir "$2" --output-on-failure --no-tests=error -j "$jobs"
     else
         # The DLL as Wine names it in that session.
-        $default_int sh "$here/wine-session.sh" "$2" sh -c '
+        $default_int sh "$here/wine-session.sh" --keep-desktop "$build/keep_desktop.exe" "$2" sh -c '
             TARVIMOTOR_DLL=$(winepath -w "$1" 2>/dev/null) || TARVIMOTOR_DLL=""
             if [ -z "$TARVIMOTOR_DLL" ]; then echo "Wine cannot name $1." >&2; exit 1; fi
             export TARVIMOTOR_DLL

@@ -7,12 +7,14 @@
 # leaves the first alone.
 usage() {
     cat >&2 <<'USAGE'
-usage: sh cmake/wine-session.sh [--use-display] [--first COMMAND] BUILD_DIR COMMAND [ARGUMENT...]
+usage: sh cmake/wine-session.sh [--use-display] [--first COMMAND] [--keep-desktop EXE]
+                               BUILD_DIR COMMAND [ARGUMENT...]
   Runs COMMAND (for example: wine BUILD_DIR/simhost.exe demo.txt) on a private
   Xvfb screen with the Wine prefix BUILD_DIR/wineprefix.
   --use-display    where DISPLAY is set, show the windows there instead
   --first COMMAND  a shell command that runs first, with the session's lock
                    but before the display and Wine (make test builds there)
+  --keep-desktop EXE  the build's keep_desktop.exe, where BUILD_DIR has none
 USAGE
     exit 2
 }
@@ -20,10 +22,12 @@ set -eu
 
 use_display=no
 first=""
+keeper=""
 while [ $# -gt 0 ]; do
     case "$1" in
         --use-display) use_display=yes; shift ;;
         --first) [ $# -ge 2 ] || usage; first=$2; shift 2 ;;
+        --keep-desktop) [ $# -ge 2 ] || usage; keeper=$2; shift 2 ;;
         -h|--help) usage ;;
         --) shift; break ;;
         -*) echo "wine-session.sh: unknown option $1" >&2; usage ;;
@@ -227,6 +231,13 @@ fi
 # Without a window manager, Wine waits at every show or hide of a managed
 # window; unmanaged windows need no wait.
 wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f 9>&- >/dev/null 2>&1
+# The desktop in use for the whole session (see tools/session): its
+# explorer.exe starts once, not again for a program that comes after a
+# second without any, and holds no handle of any program of the command.
+[ -n "$keeper" ] || keeper="$build/keep_desktop.exe"
+if [ -f "$keeper" ]; then
+    wine "$keeper" </dev/null >/dev/null 2>&1 9>&- &
+fi
 
 # Standard input stays the session's: a command in the background would get
 # none.
