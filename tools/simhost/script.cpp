@@ -7,18 +7,18 @@
 #include "interrupt.h"
 
 const char SCRIPT_COMMANDS[] =
-    "  zap CHANNEL            tune a channel of the list; the plug-in is told\n"
-    "  wait SECONDS           let virtual time pass: the dish keeps turning\n"
-    "  wait picture SECONDS   wait until the tuned channel's picture comes, at most SECONDS\n"
-    "  signal                 the tuned channel's signal now, and where the dish looks\n"
-    "  open                   choose the plug-in's menu item: its dialog opens\n"
-    "  press BUTTON           click a button: press Store, press Drive - Steps / East\n"
-    "  type BOX TEXT          type into a box: type Position 3 (no text clears it)\n"
-    "  tick BOX, untick BOX   set or clear a check box: tick Auto Drive\n"
-    "  close                  press OK: the dialog closes\n"
-    "  pause SECONDS          real seconds, to watch the dialog\n"
-    "  help                   this list\n"
-    "  quit                   end the session (so does the end of the script)\n";
+    "  zap CHANNEL           tune a channel of the list; the plug-in is told\n"
+    "  wait SECONDS          let virtual time pass: the dish keeps turning\n"
+    "  wait picture SECONDS  wait, at most SECONDS, until the picture comes\n"
+    "  signal                the tuned channel's signal, where the dish looks\n"
+    "  open                  choose the plug-in's menu item: its dialog opens\n"
+    "  press BUTTON          click a button: press Store, press Drive / East\n"
+    "  type BOX TEXT         type into a box: type Position 3 (no text clears it)\n"
+    "  tick BOX, untick BOX  set or clear a check box: tick Auto Drive\n"
+    "  close                 press OK: the dialog closes\n"
+    "  pause SECONDS         real seconds, to watch the dialog\n"
+    "  help                  this list\n"
+    "  quit                  end the session (so does the end of the script)\n";
 
 namespace {
 
