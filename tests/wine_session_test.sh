@@ -143,16 +143,21 @@ signals)
     # terminal), TERM and HUP sent to the script each end all of it within
     # seconds, and the script ends with the signal's status. One session for
     # each signal, side by side.
-    mkdir "$scratch/tests"
-    cat >"$scratch/tests/CTestTestfile.cmake" <<'TESTS'
+    # (hears: which signal reached a test, through ctest; late: a test that
+    # ctest starts only when another has ended, which it must not do once it
+    # got the signal.)
+    for signal in INT TERM HUP; do
+        mkdir "$scratch/tests-$signal"
+        cat >"$scratch/tests-$signal/CTestTestfile.cmake" <<'TESTS'
 add_test(wine "wine" "cmd" "/c" "ping -n 300 127.0.0.1 >nul")
 add_test(deaf "sh" "-c" "trap '' INT; sleep 300")
 add_test(leaves "sh" "-c" "sleep 300 & wait")
+add_test(hears "sh" "-c" "for s in INT TERM HUP; do trap \"echo $s >heard; exit 1\" $s; done; sleep 300 & wait")
 add_test(waits "sleep" "300")
+add_test(late "sh" "-c" "echo started >late; sleep 300")
 TESTS
-    for signal in INT TERM HUP; do
         folder "$signal"
-        setsid $terminal sh "$session" "$scratch/$signal" ctest --test-dir "$scratch/tests" -j 4 >"$scratch/$signal.log" 2>&1 &
+        setsid $terminal sh "$session" "$scratch/$signal" ctest --test-dir "$scratch/tests-$signal" -j 5 >"$scratch/$signal.log" 2>&1 &
         eval "pid_$signal=\$!"
     done
     for signal in INT TERM HUP; do
@@ -173,6 +178,9 @@ TESTS
         case $signal in INT) want=130 ;; TERM) want=143 ;; HUP) want=129 ;; esac
         [ "$got" -eq "$want" ] || fail "$signal: the session ended with status $got, not $want: $(cat "$scratch/$signal.log")"
         [ "$tenths" -le 100 ] || fail "$signal: the session took $tenths tenths of a second to end"
+        heard=$(cat "$scratch/tests-$signal/heard" 2>/dev/null)
+        [ "$heard" = "$signal" ] || fail "$signal: a test under ctest heard ${heard:-no signal}"
+        [ ! -f "$scratch/tests-$signal/late" ] || fail "$signal: ctest went on and started another test"
         echo "$signal: the session ended with status $got within $tenths tenths of a second of the last signal"
     done
     nothing_left "the sessions have ended"
