@@ -1,15 +1,17 @@
 #!/bin/sh
 # Runs the whole test suite of a build tree under Wine (inside the session of
 # wine-session.sh), once against the build's own Tarvimotor.dll and once
-# against each further DLL given, and fails when any run fails. The passes
-# run side by side: the first in this session, each further one in a Wine
-# session of its own (display, Wine server and prefix) on the folder
-# BUILD_DIR/pass-N, whose CTestTestfile.cmake points at the build's tests
-# (less those of the scripts, label scripts, which test no DLL).
-# With --reproducible, check-reproducible.sh checks the build's DLL and the
-# one other DLL beside them. Each DLL that passes is noted with its SHA-256,
-# taken before its run, in BUILD_DIR/passed-dlls.sha256: make dist packs no
-# other DLL.
+# against each further DLL given, and fails when any run fails. Tests that
+# show windows run one at a time on a display, so each pass is two parts, the
+# simulator's tests (label simhost) and the others, and all parts of all
+# passes run side by side, each in a Wine session of its own (display, Wine
+# server, prefix): the build's own DLL's others in this session, every other
+# part on a folder BUILD_DIR/pass-N[-simhost] whose CTestTestfile.cmake
+# points at the build's tests. The tests of the scripts (label scripts) test
+# no DLL and run in the first pass only. With --reproducible,
+# check-reproducible.sh checks the build's DLL and the one other DLL beside
+# them. Each DLL that passes is noted with its SHA-256, taken before its run,
+# in BUILD_DIR/passed-dlls.sha256: make dist packs no other DLL.
 #   run-tests.sh [--reproducible] BUILD_DIR JOBS [OTHER_DLL...]
 set -u
 reproducible=no
@@ -26,6 +28,7 @@ build=$1
 jobs=$2
 shift 2
 here=$(CDPATH='' cd -- "$(dirname -- "$0")" && pwd)
+absolute=$(CDPATH='' cd -- "$build" && pwd)
 
 record="$build/passed-dlls.sha256"
 rm -f "$record" # a new run: none has passed yet
@@ -50,40 +53,62 @@ trap 'stop INT 130' INT
 trap 'stop TERM 143' TERM
 trap 'stop HUP 129' HUP
 
-# pass DLL DIR: the whole suite against DLL, with the ctest folder DIR: the
-# build itself for its own DLL, else a pass folder in a session of its own.
-pass() {
-    if [ ! -f "$1" ]; then
-        echo "There is no $1 to test." >&2
-        return 1
+# part DLL DIR OWN CTEST_OPTION...: the tests the options select, against
+# DLL, with the ctest folder DIR: the build itself, in this session, or a
+# pass folder in a session of its own. OWN: yes for the build's own DLL,
+# which TARVIMOTOR_DLL does not name then.
+part() {
+    dll=$1 dir=$2 own=$3
+    shift 3
+    if [ "$dir" = "$build" ]; then
+        $default_int ctest --test-dir "$dir" --output-on-failure --no-tests=error -j "$jobs" "$@"
+        return
     fi
-    hash=$(sha256_of "$1")
-    if [ "$2" = "$build" ]; then
-        $default_int ctest --test-dir "$2" --output-on-failure --no-tests=error -j "$jobs"
-    else
-        # The DLL as Wine names it in that session.
-        $default_int sh "$here/wine-session.sh" --keep-desktop "$build/keep_desktop.exe" "$2" sh -c '
-            TARVIMOTOR_DLL=$(winepath -w "$1" 2>/dev/null) || TARVIMOTOR_DLL=""
-            if [ -z "$TARVIMOTOR_DLL" ]; then echo "Wine cannot name $1." >&2; exit 1; fi
+    mkdir -p "$dir"
+    printf '# The tests of %s, run in a Wine session of this folder.\nsubdirs("%s")\n' "$build" \
+        "$(printf '%s' "$absolute" | sed 's/[\\"$]/\\&/g')" >"$dir/CTestTestfile.cmake"
+    $default_int sh "$here/wine-session.sh" --keep-desktop "$build/keep_desktop.exe" "$dir" sh -c '
+        if [ "$1" = no ]; then
+            # The DLL as Wine names it in this session.
+            TARVIMOTOR_DLL=$(winepath -w "$2" 2>/dev/null) || TARVIMOTOR_DLL=""
+            if [ -z "$TARVIMOTOR_DLL" ]; then echo "Wine cannot name $2." >&2; exit 1; fi
             export TARVIMOTOR_DLL
-            shift
-            exec "$@"' sh "$1" ctest --test-dir "$2" --output-on-failure --no-tests=error -j "$jobs" -LE scripts
-    fi && passed "$hash" "$1"
+        fi
+        shift 2
+        exec "$@"' sh "$own" "$dll" ctest --test-dir "$dir" --output-on-failure --no-tests=error -j "$jobs" "$@"
 }
 
-# The test lists are brought up to date once, before the passes read them.
+# The test lists are brought up to date once, before the parts read them.
 ctest --test-dir "$build" -N >/dev/null 2>&1
 
-# The further passes and the reproducibility check write logs, shown when
-# the first pass, which shows its own as it goes, has ended.
-n=1
-for dll in "$@"; do
+# All parts start now; the first one shows its output as it goes, the
+# others write logs, shown in turn once it has ended.
+n=0
+for dll in "$build/Tarvimotor.dll" "$@"; do
     n=$((n + 1))
-    dir="$build/pass-$n"
-    mkdir -p "$dir"
-    absolute=$(CDPATH='' cd -- "$build" && pwd | sed 's/[\\"$]/\\&/g')
-    printf '# The tests of %s, run against another DLL.\nsubdirs("%s")\n' "$build" "$absolute" >"$dir/CTestTestfile.cmake"
-    pass "$dll" "$dir" >"$dir/log" 2>&1 &
+    if [ "$n" -eq 1 ]; then
+        others="$build" own=yes scripts=""
+    else
+        others="$build/pass-$n" own=no scripts="|scripts"
+    fi
+    simhost="$build/pass-$n-simhost"
+    mkdir -p "$simhost"
+    if [ ! -f "$dll" ]; then
+        echo "There is no $dll to test." >"$simhost/log"
+        continue
+    fi
+    sha256_of "$dll" >"$simhost/hash"
+    part "$dll" "$simhost" "$own" -L simhost >"$simhost/log" 2>&1 &
+    eval "simhost_$n=\$!"
+    pids="$pids $!"
+    if [ "$n" -eq 1 ]; then
+        echo "== Tests against $dll (the simulator's below)"
+        part "$dll" "$others" "$own" -LE "simhost$scripts" &
+    else
+        mkdir -p "$others"
+        part "$dll" "$others" "$own" -LE "simhost$scripts" >"$others/log" 2>&1 &
+    fi
+    eval "others_$n=\$!"
     pids="$pids $!"
 done
 if [ "$reproducible" = yes ]; then
@@ -93,17 +118,24 @@ if [ "$reproducible" = yes ]; then
 fi
 
 failed=""
-echo "== Tests against $build/Tarvimotor.dll"
-pass "$build/Tarvimotor.dll" "$build" &
-first=$!
-pids="$first $pids"
-wait "$first" || failed="$failed $build/Tarvimotor.dll"
-n=1
-for dll in "$@"; do
+n=0
+for dll in "$build/Tarvimotor.dll" "$@"; do
     n=$((n + 1))
-    echo "== Tests against $dll"
-    wait "$(echo $pids | cut -d' ' -f$n)" || failed="$failed $dll"
-    cat "$build/pass-$n/log"
+    eval "others=\${others_$n:-} simhost=\${simhost_$n:-}"
+    ok=yes
+    if [ -z "$others" ] || ! wait "$others"; then ok=no; fi
+    if [ "$n" -gt 1 ]; then
+        echo "== Tests against $dll (the simulator's below)"
+        cat "$build/pass-$n/log" 2>/dev/null
+    fi
+    echo "== The simulator's tests against $dll"
+    if [ -z "$simhost" ] || ! wait "$simhost"; then ok=no; fi
+    cat "$build/pass-$n-simhost/log"
+    if [ "$ok" = yes ]; then
+        passed "$(cat "$build/pass-$n-simhost/hash")" "$dll"
+    else
+        failed="$failed $dll"
+    fi
 done
 if [ "$reproducible" != no ]; then
     wait "$reproducible" || failed="$failed (a rebuild)"
