@@ -179,10 +179,13 @@ TEST_P(DialogStoppedAtAnyMessage, IsNoCrash)
     const bool restart = GetParam();
     host.SetTunedChannel(MakeChannel(192));
     DialogScript script = WholeSession();
+    // Read-only: every start reads it, no stop writes it (which costs more
+    // than the whole session of the dialog under Wine).
+    WriteSettings("[Parameters]\nPosition=3\nAutoDrive=On\n[SatPositions]\n3=192\n5=130\n");
+    ASSERT_TRUE(SetFileAttributesA(SettingsPath().c_str(), FILE_ATTRIBUTE_READONLY));
     int stops = 0;
     for (int message = 1;; ++message) {
         ASSERT_LT(message, 5000) << "the session does not end";
-        WriteSettings("[Parameters]\nPosition=3\nAutoDrive=On\n[SatPositions]\n3=192\n5=130\n");
         Start();
         FreedMemoryWatch freed(sizeof(MotorSettings));
         bool called = false;
