@@ -132,6 +132,9 @@ TEST_F(PluginTest, RepeatedStartAndStopLeaveTheHeapInUseWhereItWas)
 
     StartWith(LINKED_192_AT_3);
     plugin.Exit(); // what the platform keeps for good after a first use
+    // Read-only: the stops free the objects without the file's writes,
+    // which take most of a stop's time under Wine.
+    ASSERT_TRUE(SetFileAttributesA(SettingsPath().c_str(), FILE_ATTRIBUTE_READONLY));
     const size_t before = HeapInUse();
     for (int round = 0; round < 20; ++round) {
         Start();
