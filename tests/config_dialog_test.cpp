@@ -162,6 +162,30 @@ TEST_F(ConfigDialog, TextsThatAreNoNumberFromZeroTo255AreRefused)
     EXPECT_EQ("3", SavedParameter("Steps"));
 }
 
+// Typed key by key, each number is taken as it stands: 300 is 3, then 30,
+// and the last 0 is refused, so the box shows 30, the caret after it, and a
+// further digit goes on from there.
+TEST_F(ConfigDialog, KeysThatMakeTheNumberTooLargeAreRefusedOneByOne)
+{
+    StartWith("[Parameters]\nPosition=5\n");
+    DialogScript script = Script();
+    script.Then([this](HWND dialog) {
+        HWND box = GetDlgItem(dialog, ID_POSITION);
+        Type(dialog, ID_POSITION, "");
+        for (char key : std::string("3009"))
+            SendMessageA(box, WM_CHAR, static_cast<WPARAM>(key), 1);
+        EXPECT_EQ("30", BoxText(dialog, ID_POSITION)) << "after 3, 0, 0 and 9";
+        Click(dialog, ID_STORE);
+        EXPECT_EQ(std::vector<std::string>({ "E0 31 6A 1E" }), host.Messages());
+        SendMessageA(box, WM_CHAR, static_cast<WPARAM>('\b'), 1);
+        SendMessageA(box, WM_CHAR, static_cast<WPARAM>('7'), 1);
+        EXPECT_EQ("37", BoxText(dialog, ID_POSITION)) << "the caret was not at the end";
+    }).Then(PressOk);
+    EXPECT_EQ("", RunDialog(script));
+    plugin.Exit();
+    EXPECT_EQ("37", SavedParameter("Position"));
+}
+
 TEST_F(ConfigDialog, ReopeningShowsTheValuesChangedMeanwhile)
 {
     StartWith("[Parameters]\nPosition=5\nSteps=2\nAutoDrive=On\n");
