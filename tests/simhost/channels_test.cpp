@@ -59,7 +59,8 @@ TEST(ChannelList, ByteOrderMarkIsSkippedBinaryLineIsNamedAnd9999IsWarned)
     std::vector<std::string> warnings;
     EXPECT_EQ("", ParseChannels("Odd = 9999\nFine = 130\n", "my.txt", channels, &warnings));
     ASSERT_EQ(1u, warnings.size());
-    EXPECT_EQ(0u, warnings[0].find("my.txt:1: satellite value 9999 marks a slot with no satellite")) << warnings[0];
+    EXPECT_EQ("my.txt:1: \"Odd\" has satellite value 9999, which marks slots without a satellite: this channel takes the "
+              "dish to the first slot without one", warnings[0]);
 }
 
 TEST(ChannelList, DefaultListSpansSixSatellites)

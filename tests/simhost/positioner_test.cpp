@@ -140,17 +140,29 @@ TEST(PositionerSettingsByName, AreSetOrRefusedWithWhatIsAllowed)
     EXPECT_EQ(0u, s.Check().find("start must lie between the end stops")) << "start beyond an end stop is not clamped";
 }
 
+TEST(DishAngles, PrintAlikeWhereverTheyComeFrom)
+{
+    // An angle as computed, as Positioner.ini keeps it and as read back.
+    const std::pair<double, const char*> angles[] = {
+        { -0.75, "-0.8 deg" }, { -0.7499999, "-0.8 deg" }, { -0.74996, "-0.8 deg" }, { 0.75, "+0.8 deg" },
+        { 0.25, "+0.3 deg" },  { -0.04, "+0.0 deg" },      { 9.25, "+9.3 deg" },     { -60, "-60.0 deg" },
+    };
+    for (const auto& a : angles)
+        EXPECT_EQ(a.second, Degrees(a.first)) << a.first;
+}
+
 TEST(SatelliteNames, EastUpTo180ThenWestThenRaw)
 {
     const std::pair<int, const char*> names[] = {
         { 0, "0.0E" },       { 192, "19.2E" },     { 1800, "180.0E" },
         { 1801, "179.9W" },  { 3300, "30.0W" },    { 3599, "0.1W" },
-        { -300, "30.0W" },   { 3600, "raw value 3600" }, { 9999, "raw value 9999" },
+        { -300, "30.0W" },   { 3600, "satellite value 3600" }, { 9999, "satellite value 9999" },
     };
     for (const auto& n : names)
         EXPECT_EQ(n.second, SatelliteName(n.first)) << n.first;
     EXPECT_EQ("19.2E (satellite value 192)", SatelliteWithValue(192));
-    EXPECT_EQ("raw value 4000, no orbital position", SatelliteWithValue(4000));
+    EXPECT_EQ("satellite value 4000, no orbital position", SatelliteWithValue(4000));
+    EXPECT_EQ("satellite value 9999, the mark of slots without a satellite", SatelliteWithValue(9999));
     PositionerSettings s;
     EXPECT_EQ("30.0W", SatelliteName(static_cast<int>(OrbitAt(s, -40.0)))) << "the dish and the channel say it alike";
     s.siteLongitude = 170;

@@ -53,3 +53,12 @@ TEST(Signal, PictureAlongATurnComesAndGoesOnTheWay)
     EXPECT_FALSE(PictureAlong(s, 9.2, 0, 8.6).any);
     EXPECT_FALSE(PictureAlong(s, 9.2, -5, -20).any) << "turning away";
 }
+
+TEST(Signal, BelowThePictureNeverReadsAsEnoughForIt)
+{
+    const std::pair<double, const char*> shown[] = {
+        { 49.99, "49%" }, { 49.5, "49%" }, { 50.0, "50%" }, { 50.4, "50%" }, { 0.9, "0%" }, { 99.6, "100%" },
+    };
+    for (const auto& s : shown)
+        EXPECT_EQ(s.second, SignalText(s.first)) << s.first;
+}

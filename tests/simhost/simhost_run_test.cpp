@@ -129,8 +129,9 @@ const BadLine BAD_LINES[] = {
     { "ButtonWithoutDialog", "press Store\n", "script.txt:1: press: the configuration dialog is not open (expected \"open\" first)" },
     { "UnknownButton", "open\npress Launch\n", "script.txt:2: press: no button \"Launch\" in the dialog (expected one of: OK, Drive / East," },
     { "AmbiguousButton", "open\npress East\n", "script.txt:2: press: \"East\" is more than one button: say Drive / East or Drive - Steps / East" },
-    { "UnknownBox", "open\ntype Volume 3\n", "script.txt:2: type: no box \"Volume 3\" in the dialog (expected one of: Drive - Steps, Position)" },
-    { "UnknownCheckBox", "open\ntick Mute\n", "script.txt:2: tick: no check box \"Mute\" in the dialog (expected one of: Auto Drive / Auto Drive)" },
+    { "UnknownBox", "open\ntype Volume 3\n", "script.txt:2: type: no box \"Volume\" in the dialog (expected one of: Drive - Steps, Position)" },
+    { "UnknownCheckBox", "open\ntick Mute\n", "script.txt:2: tick: no check box \"Mute\" in the dialog (expected one of: Auto Drive)" },
+    { "PartOfACheckBoxName", "open\ntick Auto\n", "script.txt:2: tick: no check box \"Auto\" in the dialog (expected one of: Auto Drive)" },
     { "OpenTwice", "open\nopen\n", "script.txt:2: open: the configuration dialog is open already" },
 };
 
@@ -290,6 +291,7 @@ TEST_F(Simhost, EndOfStandardInputEndsTheSessionWithOnExitAfterABadLine)
     ProgramRun run = RunSimhost(dir, "--workdir work -", options);
     EXPECT_EQ(2u, run.status) << "typed-in lines that failed are not reported in the status";
     EXPECT_NE(std::string::npos, run.err.find("<stdin>:2: unknown command \"jump\"")) << run.err;
+    EXPECT_NE(std::string::npos, run.err.find("simhost: 1 line could not be carried out")) << run.err;
     EXPECT_EQ(2u, Count(run.out, "channel \"")) << "the line after the bad one did not run: " << run.out;
     EXPECT_NE(std::string::npos, run.out.find("On_Exit")) << run.out;
     EXPECT_NE(std::string::npos, run.out.find("session: 2 channel changes")) << run.out;
@@ -357,14 +359,39 @@ const SessionCase SESSIONS[] = {
         "            positioner: slot 1 is empty: the motor does not move\n"
         "            the plug-in: Goto slot 1, the slot linked to 19.2E",
         "channel \"Alpha Sport\" on 19.2E (satellite value 192)\n"
-        "            the plug-in: nothing to send: the dish is at the slot linked to 19.2E already" },
+        "            the plug-in: nothing to send: the plug-in takes the dish to be at slot 1 already (the Position box "
+        "says so), but the positioner has no slot 1 stored: the dish is at +0.0 deg" },
       { "! " } },
+    { "AtTheSlotAlreadyIsWhatThePluginTakesAndTheDishIsElsewhere",
+      "zap Alpha One\nopen\ntype Position 1\npress Store\npress Save\ntick Auto Drive\nclose\nzap Alpha Two\n"
+      "open\npress Drive / East\nwait 2\npress Drive / Stop\nclose\nzap Alpha Sport\n",
+      { "the plug-in: nothing to send: the plug-in takes the dish to be at slot 1 already (the Position box says so), "
+        "but the dish is at +3.0 deg, and slot 1 is at +0.0 deg" },
+      { "the dish is at the slot linked" } },
+    { "AtTheSlotAlreadyIsWhatThePluginTakesWhileTheDishTurns",
+      "zap Alpha One\nopen\ntype Position 1\npress Store\npress Save\npress Drive / East\nwait 2\npress Drive / Stop\n"
+      "tick Auto Drive\nclose\nzap Alpha Two\nzap Alpha Sport\n",
+      { "the plug-in: nothing to send: the plug-in takes the dish to be at slot 1 already (the Position box says so), "
+        "but the dish is still turning" },
+      {} },
+    { "ANumberTheDialogRefusesIsSaid",
+      "open\ntype Position 300\npress Store\ntype Steps 12\ntype Position\nclose\n",
+      { "type \"300\" into Position\n"
+        "            the Position box shows \"30\", not \"300\": the dialog takes only whole numbers from 0 to 255\n" },
+      { "shows \"12\"", "shows \"\"" } },
     { "SaveSaysWhichSlotIsLinkedToWhichSatellite",
       "zap Bravo News\nopen\ntype Position 4\npress Save\ntype Position 0\npress Save\ntype Position 60\npress Save\nclose\n",
       { "press Save\n            slot 4 (the Position box) is now linked to 13.0E (satellite value 130)",
-        "the Position box holds slot 0, not one from 1 to 59: nothing is linked to 13.0E",
-        "the Position box holds slot 60, not one from 1 to 59" },
-      {} },
+        "nothing is linked: the Position box holds 0, and slots go from 1 to 59 (type one there first)\n",
+        "nothing is linked: the Position box holds 60, and slots go from 1 to 59" },
+      { "holds slot", "no channel is tuned" } },
+    { "SaveWithNoChannelTunedSaysSoApart",
+      "open\ntype Position 0\npress Save\ntype Position 5\npress Save\nclose\n",
+      { "nothing is linked: the Position box holds 0, and slots go from 1 to 59 (type one there first)\n"
+        "            no channel is tuned either: zap to one before Save\n",
+        "slot 5 (the Position box) is now linked to satellite value 0, as no channel is tuned\n"
+        "            no channel is tuned: zap to one, then Save again to link its satellite\n" },
+      { ") (" } },
     { "WaitPictureFindsThePictureDuringADrive",
       "zap Alpha One\nopen\npress Drive / East\nwait picture 30\npress Drive / Stop\nsignal\nclose\n",
       { "[    5.8 s] the picture of \"Alpha One\" comes: signal 50%, the dish at +8.7 deg (looks at 18.7E)\n"
@@ -393,7 +420,7 @@ const SessionCase SESSIONS[] = {
       { "0 moves", "end of the script: press OK\n[    3.0 s] the dish is still" } },
     { "QuitInTheDialogIsNoEndOfTheScript",
       "open\nquit\nzap Alpha One\n",
-      { "[    0.0 s] press OK\n" },
+      { "[    0.0 s] press OK: the dialog closes\n" },
       { "end of the script", "channel \"Alpha One\"" } },
     { "ADayLongSessionReadsInHours",
       "wait 86400\nwait 50000\n",
@@ -427,8 +454,34 @@ TEST_F(Simhost, ChannelListTakesOrbitalPositions)
     EXPECT_EQ(0u, run.status) << run.err;
     EXPECT_NE(std::string::npos, run.out.find("channel \"Dec\" on 19.2E (satellite value 192)")) << run.out;
     EXPECT_NE(std::string::npos, run.out.find("channel \"Far West\" on 30.0W (satellite value 3300)")) << run.out;
-    EXPECT_NE(std::string::npos, run.out.find("channel \"Odd\" on raw value 4000, no orbital position")) << run.out;
+    EXPECT_NE(std::string::npos, run.out.find("channel \"Odd\" on satellite value 4000, no orbital position")) << run.out;
     EXPECT_EQ(std::string::npos, run.out.find("))")) << run.out;
+}
+
+TEST_F(Simhost, ChannelWithoutASatelliteIsToldInPlainWords)
+{
+    WriteBytes(dir.File("channels.txt"), "Nowhere = 9999\n");
+    WriteBytes(dir.File("script.txt"), "open\ntick Auto Drive\nclose\nzap Nowhere\n");
+    ProgramRun run = RunSimhost(dir, "--fresh --channels channels.txt --workdir work script.txt");
+    EXPECT_EQ(0u, run.status) << run.err;
+    EXPECT_NE(std::string::npos, run.err.find("\"Nowhere\" has satellite value 9999, which marks slots without a satellite: "
+                                              "this channel takes the dish to the first slot without one")) << run.err;
+    EXPECT_NE(std::string::npos, run.out.find("the plug-in: Goto slot 1, the first slot without a satellite")) << run.out;
+    EXPECT_NE(std::string::npos, run.out.find("no picture of \"Nowhere\": satellite value 9999 is no place in the sky"))
+        << run.out;
+    for (const char* odd : { "raw value", "lowest", "is nowhere", "linked to satellite value 9999" })
+        EXPECT_EQ(std::string::npos, (run.out + run.err).find(odd)) << odd << "\n" << run.out << run.err;
+}
+
+TEST_F(Simhost, AnAngleReadBackPrintsAsItDidAndLooksWhereItSays)
+{
+    CreateDirectoryA(dir.File("work").c_str(), nullptr);
+    WriteBytes(dir.File("work\\Positioner.ini"), "[Dish]\r\nAngle=-0.7500\r\n[Slots]\r\n2=-0.7500\r\n");
+    ProgramRun run = RunScript("zap Alpha One\nsignal\n");
+    EXPECT_EQ(0u, run.status) << run.err;
+    EXPECT_NE(std::string::npos, run.out.find("(2 at -0.8 deg); the dish points at -0.8 deg")) << run.out;
+    EXPECT_NE(std::string::npos, run.out.find("the dish at -0.8 deg (looks at 9.2E), at rest")) << run.out;
+    EXPECT_EQ(std::string::npos, run.out.find("-0.7 deg")) << run.out;
 }
 
 TEST_F(Simhost, SettingsThePluginWillReadAreShownAtTheStart)
@@ -510,9 +563,9 @@ const UnusablePath UNUSABLE[] = {
     { "Utf16ChannelList", "--channels utf16.txt -", "utf16.txt is UTF-16 text: save the channel list as UTF-8" },
     { "WorkdirIsAFile", "--workdir file.txt -", "the working directory: " },
     { "WorkdirInAMissingFolder", "--workdir nowhere\\deeper -", "the folder it would be in does not exist" },
-    { "EmptyPlugin", "--plugin \"\" -", "--plugin needs a DLL, not an empty text" },
-    { "EmptyWorkdir", "--workdir \"\" -", "--workdir needs a folder, not an empty text" },
-    { "EmptyChannels", "--channels \"\" -", "--channels needs a channel list file, not an empty text" },
+    { "EmptyPlugin", "--plugin \"\" -", "--plugin needs the path of a DLL (simhost --help tells more)" },
+    { "EmptyWorkdir", "--workdir \"\" -", "--workdir needs a folder (simhost --help tells more)" },
+    { "EmptyChannels", "--channels \"\" -", "--channels needs a channel list file (simhost --help tells more)" },
     { "EmptyScript", "\"\"", "the script's name is an empty text" },
     { "MissingValue", "--delay", "--delay needs a number of milliseconds after it" },
 };

@@ -116,7 +116,7 @@ double Median(std::vector<double> values)
 }
 
 const char USAGE[] =
-    "usage: bench [--smoke]\n"
+    "usage: bench [--smoke] [--help]\n"
     "  Measures the plug-in's channel change, start and stop, and DiSEqC traffic\n"
     "  against the bare platform calls, and gives a verdict per goal (MET or\n"
     "  MISSED; the exit status is 1 when a goal is missed). It loads the DLL that\n"

@@ -125,8 +125,8 @@ std::string ParseChannels(const std::string& text, const std::string& file, std:
         if (FindChannel(channels, name) != nullptr)
             return where + "channel \"" + name + "\" is listed twice";
         if (satellite == 9999 && warnings != nullptr)
-            warnings->push_back(where + "satellite value 9999 marks a slot with no satellite in the plug-in: \"" + name +
-                                "\" will find the lowest slot that is not linked");
+            warnings->push_back(where + "\"" + name + "\" has satellite value 9999, which marks slots without a "
+                                "satellite: this channel takes the dish to the first slot without one");
         channels.push_back(Channel{ name, static_cast<uint16_t>(satellite) });
     }
     if (channels.empty())

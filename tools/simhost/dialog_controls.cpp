@@ -56,7 +56,8 @@ std::string NameOf(const DialogControl& c)
 {
     if (c.kind == ControlKind::Edit)
         return c.group;
-    return c.group.empty() ? c.label : c.group + " / " + c.label;
+    // A check box in a group of its own name is named once: "Auto Drive".
+    return c.group.empty() || SameText(c.group, c.label) ? c.label : c.group + " / " + c.label;
 }
 
 struct OwnedSearch {

@@ -43,13 +43,6 @@ int Refuse(const std::string& what)
     return 2;
 }
 
-std::string Degrees(double angle)
-{
-    char text[32];
-    snprintf(text, sizeof text, "%+.1f deg", fabs(angle) < 0.05 ? 0.0 : angle);
-    return text;
-}
-
 // The built-in list, or the user's file.
 bool LoadChannels(const Options& options, std::vector<Channel>& channels)
 {
@@ -76,7 +69,9 @@ bool LoadChannels(const Options& options, std::vector<Channel>& channels)
 void ListChannels(const std::vector<Channel>& channels)
 {
     for (const Channel& c : channels) {
-        if (c.satellite >= 3600)
+        if (c.satellite == NO_SATELLITE)
+            printf("%s = %u  # marks slots without a satellite\n", c.name.c_str(), c.satellite);
+        else if (c.satellite >= 3600)
             printf("%s = %u  # no orbital position\n", c.name.c_str(), c.satellite);
         else
             printf("%s = %s  # satellite value %u\n", c.name.c_str(), SatelliteName(c.satellite).c_str(), c.satellite);
@@ -166,9 +161,9 @@ void PrintBanner(const Options& options, PluginModule& plugin, const std::string
         printf("  it names itself in %u bytes\n", length);
     printf("working directory: %s\n", BothSides(workdir).c_str());
     const PositionerSettings& s = options.settings;
-    printf("positioner: %.2f deg/s, steps of %.2f deg, end stops %+.1f deg (east) and %+.1f deg (west), "
+    printf("positioner: %.2f deg/s, steps of %.2f deg, end stops %s (east) and %s (west), "
            "site and reference at %s\n",
-           s.speed, s.stepSize, s.eastStop, s.westStop, SatelliteName(static_cast<int>(lround(s.siteLongitude * 10))).c_str());
+           s.speed, s.stepSize, Degrees(s.eastStop).c_str(), Degrees(s.westStop).c_str(), SatelliteName(static_cast<int>(lround(s.siteLongitude * 10))).c_str());
     printf("signal: full straight at a satellite, gone %.1f deg off it (beam); the picture is there from %.0f%%\n",
            s.beam, PICTURE_SIGNAL);
     printf("%s\n", GAUGE_LEGEND);
@@ -217,6 +212,7 @@ int RunSession(const Options& options, PluginModule& plugin, Input& input, const
     SimHost host(plugin, options.settings, stdout, options.verbose);
     RestorePositioner(host, options, positionerFile);
     host.NoteAutoDrive(AutoDriveAtStart(workdir));
+    host.NotePosition(PositionAtStart(workdir));
     InterruptEvent();
     s_hostWindow = host.Window();
     SetConsoleCtrlHandler(OnConsoleEvent, TRUE);
@@ -233,7 +229,7 @@ int RunSession(const Options& options, PluginModule& plugin, Input& input, const
     }
     host.Settle();
     plugin.Exit();
-    host.Say("On_Exit");
+    host.Say("On_Exit: the plug-in is stopped and writes its settings");
     host.Summarize();
     PositionerState state;
     state.angle = host.Dish().AngleNow(host.Now());

@@ -65,13 +65,13 @@ int ParseOptions(int argc, char** argv, Options& options)
             }
             text = argv[++i];
             if (text.empty()) {
-                Refuse(arg + " needs " + what + ", not an empty text");
+                Refuse(arg + " needs " + what + " (simhost --help tells more)");
                 return false;
             }
             return true;
         };
         if (arg == "--plugin") {
-            if (!value("a DLL"))
+            if (!value("the path of a DLL"))
                 return 2;
             options.pluginPath = FullPath(text);
         } else if (arg == "--channels") {

@@ -4,16 +4,22 @@
 #include <stdio.h>
 #include <stdlib.h>
 
-namespace {
-
-std::string Degrees(double value)
+double ShownDegrees(double angle)
 {
-    char text[32];
-    snprintf(text, sizeof text, "%+.1f deg", fabs(value) < 0.05 ? 0.0 : value);
-    return text;
+    // First to the ten-thousandths that Positioner.ini keeps, so that an
+    // angle and the same angle read back print alike; then half away from
+    // zero to a tenth.
+    double kept = round(angle * 10000.0) / 10000.0;
+    double tenths = round(kept * 10.0) / 10.0;
+    return tenths == 0.0 ? 0.0 : tenths;
 }
 
-} // namespace
+std::string Degrees(double angle)
+{
+    char text[32];
+    snprintf(text, sizeof text, "%+.1f deg", ShownDegrees(angle));
+    return text;
+}
 
 const char* PositionerSettings::Names()
 {
@@ -214,10 +220,10 @@ std::string Positioner::Receive(const DecodedMessage& message, double time, std:
 std::string SatelliteName(int value)
 {
     // Tenths of a degree east; from 1801 to 3599 the same position counted
-    // west (3300 is 30.0W), as the orbit is a circle. Beyond, the raw value.
+    // west (3300 is 30.0W), as the orbit is a circle. Beyond, the value itself.
     char text[48];
     if (value >= 3600 || value <= -1800) {
-        snprintf(text, sizeof text, "raw value %d", value);
+        snprintf(text, sizeof text, "satellite value %d", value);
         return text;
     }
     int east = value > 1800 ? value - 3600 : value;
@@ -227,6 +233,8 @@ std::string SatelliteName(int value)
 
 std::string SatelliteWithValue(int value)
 {
+    if (value == NO_SATELLITE)
+        return SatelliteName(value) + ", the mark of slots without a satellite";
     if (value >= 3600 || value <= -1800)
         return SatelliteName(value) + ", no orbital position";
     return SatelliteName(value) + " (satellite value " + std::to_string(value) + ")";

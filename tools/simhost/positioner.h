@@ -79,10 +79,18 @@ private:
     std::string m_outcome;   // what reaching the target means
 };
 
+// A dish angle as every line shows it, "+9.2 deg", and the value shown.
+std::string Degrees(double angle);
+double ShownDegrees(double angle);
+
+// The satellite value of slots that hold no satellite: a channel with it
+// goes to the first such slot.
+const int NO_SATELLITE = 9999;
+
 // "19.2E" for a satellite value in tenths of a degree east, "30.0W" for
-// 3300; a value beyond 3599 as "raw value 4000".
+// 3300; a value beyond 3599 as "satellite value 4000".
 std::string SatelliteName(int value);
-// "19.2E (satellite value 192)", or "raw value 4000, no orbital position".
+// "19.2E (satellite value 192)", or "satellite value 4000, no orbital position".
 std::string SatelliteWithValue(int value);
 // The orbital position the dish sees at an angle, in tenths of a degree east.
 double OrbitAt(const PositionerSettings& settings, double angle);

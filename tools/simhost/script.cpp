@@ -65,7 +65,7 @@ std::string Script::Run()
         outcome = RunLine();
     while (outcome == Outcome::Next);
     if (m_error.empty() && m_badLines > 0 && !m_options.interactive)
-        m_error = std::to_string(m_badLines) + (m_badLines == 1 ? " line was" : " lines were") + " not understood";
+        m_error = std::to_string(m_badLines) + (m_badLines == 1 ? " line" : " lines") + " could not be carried out";
     return m_error;
 }
 
@@ -88,7 +88,7 @@ Script::Outcome Script::End(Ending why)
 {
     m_ending = why;
     if (why == Ending::Interrupt)
-        m_host.Say("interrupted: the session ends");
+        m_host.Say("interrupted: the session ends, the plug-in is stopped and writes its settings");
     return Outcome::End;
 }
 
@@ -176,8 +176,9 @@ Script::Outcome Script::Press(HWND dialog, const std::string& rest)
         return Outcome::Next;
     // The plug-in asked for the tuned channel: Save, which links its
     // satellite to the slot in the Position box.
-    std::string satellite = m_host.Tuned() ? SatelliteWithValue(m_host.TunedChannel().satellite)
-                                           : std::string("satellite value 0 (no channel is tuned)");
+    bool tuned = m_host.Tuned();
+    int value = tuned ? m_host.TunedChannel().satellite : 0;
+    std::string satellite = tuned ? SatelliteWithValue(value) : std::string("satellite value 0, as no channel is tuned");
     std::string ignored;
     HWND box = FindControl(dialog, ControlKind::Edit, "Position", ignored);
     if (box == nullptr) {
@@ -187,11 +188,19 @@ Script::Outcome Script::Press(HWND dialog, const std::string& rest)
     BOOL read = FALSE;
     UINT number = GetDlgItemInt(dialog, GetDlgCtrlID(box), &read, FALSE);
     unsigned slot = read ? number & 0xFF : 0;
-    if (slot >= 1 && slot <= 59)
+    if (slot < 1 || slot > 59) {
+        m_host.SayMore("nothing is linked: the Position box holds " + std::to_string(slot) +
+                       ", and slots go from 1 to 59 (type one there first)");
+        if (!tuned)
+            m_host.SayMore("no channel is tuned either: zap to one before Save");
+    } else if (value == NO_SATELLITE) {
+        m_host.SayMore("slot " + std::to_string(slot) + " (the Position box) now holds no satellite: the tuned "
+                       "channel's satellite value 9999 marks slots without one");
+    } else {
         m_host.SayMore("slot " + std::to_string(slot) + " (the Position box) is now linked to " + satellite);
-    else
-        m_host.SayMore("the Position box holds slot " + std::to_string(slot) +
-                       ", not one from 1 to 59: nothing is linked to " + satellite + " (type the slot there first)");
+        if (!tuned)
+            m_host.SayMore("no channel is tuned: zap to one, then Save again to link its satellite");
+    }
     return Outcome::Next;
 }
 
@@ -210,7 +219,10 @@ Script::Outcome Script::Type(HWND dialog, const std::string& rest)
         text = Trim(rest.substr(cut));
     }
     if (box == nullptr) {
-        FindControl(dialog, ControlKind::Edit, rest.empty() ? "?" : rest, error);
+        // Name only the box: the first word, not the text after it.
+        std::string after;
+        std::string first = FirstWord(rest, after);
+        FindControl(dialog, ControlKind::Edit, first.empty() ? "?" : first, error);
         return Fail("type: " + error);
     }
     m_host.Say("type \"" + text + "\" into " + name);
@@ -220,6 +232,16 @@ Script::Outcome Script::Type(HWND dialog, const std::string& rest)
     SendMessageA(box, WM_CLEAR, 0, 0);
     for (char c : text)
         SendMessageA(box, WM_CHAR, static_cast<unsigned char>(c), 1);
+    // The dialog may refuse keys: say what the box holds when it is not
+    // what was typed.
+    if (IsWindow(box)) {
+        char shown[64] = "";
+        GetWindowTextA(box, shown, sizeof shown);
+        if (text != shown)
+            m_host.SayMore("the " + name + " box shows \"" + shown + "\", not \"" + text +
+                           "\": the dialog takes only whole numbers from 0 to 255");
+    }
+    NoteDialog(dialog);
     return Outcome::Next;
 }
 
@@ -304,12 +326,19 @@ Script::Outcome Script::Execute(const std::string& command, const std::string& r
     return Fail("unknown command \"" + command + "\" (expected one of: " + COMMANDS + "; help lists them)");
 }
 
-void Script::NoteAutoDrive(HWND dialog)
+void Script::NoteDialog(HWND dialog)
 {
+    if (dialog == nullptr)
+        return;
     std::string ignored;
-    HWND box = dialog != nullptr ? FindControl(dialog, ControlKind::CheckBox, "Auto Drive", ignored) : nullptr;
+    HWND box = FindControl(dialog, ControlKind::CheckBox, "Auto Drive", ignored);
     if (box != nullptr)
         m_host.NoteAutoDrive(SendMessageA(box, BM_GETCHECK, 0, 0) == BST_CHECKED);
+    HWND position = FindControl(dialog, ControlKind::Edit, "Position", ignored);
+    BOOL read = FALSE;
+    UINT slot = position != nullptr ? GetDlgItemInt(dialog, GetDlgCtrlID(position), &read, FALSE) : 0;
+    if (read)
+        m_host.NotePosition(static_cast<int>(slot & 0xFF));
 }
 
 Script::Outcome Script::OpenDialog()
@@ -344,7 +373,7 @@ void Script::OnHostMoment(UINT message)
             char caption[128] = "";
             GetWindowTextA(m_dialog, caption, sizeof caption);
             m_host.Say(std::string("the dialog \"") + caption + "\" is open");
-            NoteAutoDrive(m_dialog);
+            NoteDialog(m_dialog);
             PostMessageA(m_host.Window(), WM_APP, 0, 0);
         }
         return;
@@ -359,14 +388,14 @@ void Script::OnHostMoment(UINT message)
     Outcome outcome = RunLine();
     m_lineRunning = false;
     HWND open = FindOwnedDialog(m_host.Window());
-    NoteAutoDrive(open);
+    NoteDialog(open);
     if (outcome != Outcome::Next) {
         m_dialogOutcome = outcome;
         if (open != nullptr) {
             if (outcome == Outcome::End)
                 m_host.Say(m_ending == Ending::Script
                                ? std::string(m_options.keepGoing ? "end of the input" : "end of the script") + ": press OK"
-                               : "press OK");
+                               : "press OK: the dialog closes");
             SendMessageA(GetDlgItem(open, IDOK), BM_CLICK, 0, 0);
             if (FindOwnedDialog(m_host.Window()) != nullptr)
                 EndDialog(open, IDOK);

@@ -47,7 +47,7 @@ private:
     bool NextLine(std::string& line);
     HWND RequireDialog(const std::string& command);
     void OnHostMoment(UINT message);
-    void NoteAutoDrive(HWND dialog);
+    void NoteDialog(HWND dialog); // its Auto Drive box and Position box, for the host
 
     LineReader m_reader;
     std::string m_name;

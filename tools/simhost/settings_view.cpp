@@ -84,6 +84,11 @@ std::vector<std::string> SettingsAtStart(const std::string& dir, const std::vect
     return lines;
 }
 
+int PositionAtStart(const std::string& dir)
+{
+    return static_cast<int>(static_cast<unsigned>(Number(Ini(FileIn(dir), "Parameters", "Position", "0"))) & 0xFF);
+}
+
 bool AutoDriveAtStart(const std::string& dir)
 {
     return Ini(FileIn(dir), "Parameters", "AutoDrive", "Off") == "On";

@@ -17,6 +17,8 @@ std::vector<std::string> SettingsAtStart(const std::string& dir, const std::vect
 // Whether the plug-in will start with Auto Drive on, by its own rule: the
 // text "On" exactly.
 bool AutoDriveAtStart(const std::string& dir);
+// The Position the plug-in will read at its start.
+int PositionAtStart(const std::string& dir);
 // Empty when the plug-in can save its settings in `dir`, else why not:
 // the file is read-only or is not a file.
 std::string SettingsSaveProblem(const std::string& dir);

@@ -1,6 +1,7 @@
 #include "signal.h"
 
 #include <math.h>
+#include <stdio.h>
 
 namespace {
 
@@ -71,4 +72,12 @@ PictureSpan PictureAlong(const PositionerSettings& settings, double satelliteAng
     span.best = from + direction * within(centre);
     span.leaves = centre + half < length - SAME_ANGLE;
     return span;
+}
+
+std::string SignalText(double signal)
+{
+    double shown = signal < PICTURE_SIGNAL ? floor(signal) : round(signal);
+    char text[16];
+    snprintf(text, sizeof text, "%.0f%%", shown);
+    return text;
 }

@@ -5,6 +5,8 @@
 #ifndef SIMHOST_SIGNAL_H
 #define SIMHOST_SIGNAL_H
 
+#include <string>
+
 #include "positioner.h"
 
 const double PICTURE_SIGNAL = 50.0;
@@ -17,6 +19,9 @@ bool SatelliteAngle(const PositionerSettings& settings, int satellite, double& a
 // satellite seen at `satelliteAngle`.
 double SignalAt(const PositionerSettings& settings, double angle, double satelliteAngle);
 bool PictureAt(const PositionerSettings& settings, double angle, double satelliteAngle);
+// "50%": whole percent, a signal below PICTURE_SIGNAL rounded down, so that
+// one without the picture never reads as enough for it.
+std::string SignalText(double signal);
 
 // The picture along one straight turn of the dish from `from` to `to`: the
 // angle where it is first there on the way, the angle where it is there for

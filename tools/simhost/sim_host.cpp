@@ -20,15 +20,11 @@ std::string Fixed(double value, const char* format = "%.1f")
     return text;
 }
 
-std::string Degrees(double value)
+// How far, in degrees, rounded as the angles are.
+std::string Span(double degrees)
 {
-    return Fixed(value, "%+.1f") + " deg";
-}
-
-std::string Percent(double signal)
-{
-    char text[16];
-    snprintf(text, sizeof text, "%.0f%%", signal);
+    char text[32];
+    snprintf(text, sizeof text, "%.1f deg", ShownDegrees(fabs(degrees)));
     return text;
 }
 
@@ -112,22 +108,24 @@ void SimHost::SayMore(const std::string& line)
 
 std::string SimHost::Looking(double angle) const
 {
+    // Where the angle as shown looks, so that the two agree.
     return Degrees(angle) + " (looks at " +
-           SatelliteName(static_cast<int>(lround(OrbitAt(m_positioner.Settings(), angle)))) + ")";
+           SatelliteName(static_cast<int>(lround(OrbitAt(m_positioner.Settings(), ShownDegrees(angle))))) + ")";
 }
 
 std::string SimHost::SignalWords(double angle) const
 {
     std::string channel = "\"" + m_channel.name + "\"";
     if (!m_tunedHasOrbit)
-        return "no picture of " + channel + ": " + SatelliteWithValue(m_channel.satellite) + " is nowhere in the sky";
+        return "no picture of " + channel + ": satellite value " + std::to_string(m_channel.satellite) +
+               " is no place in the sky";
     const PositionerSettings& s = m_positioner.Settings();
     double signal = SignalAt(s, angle, m_satelliteAngle);
     if (PictureAt(s, angle, m_satelliteAngle))
-        return "signal " + Percent(signal) + ": the picture of " + channel + " is there";
+        return "signal " + SignalText(signal) + ": the picture of " + channel + " is there";
     double away = m_satelliteAngle - angle;
-    return "signal " + Percent(signal) + ": no picture of " + channel + " (" + SatelliteName(m_channel.satellite) +
-           " lies " + Fixed(fabs(away)) + " deg " + (away > 0 ? "east" : "west") + " of where the dish looks)";
+    return "signal " + SignalText(signal) + ": no picture of " + channel + " (" + SatelliteName(m_channel.satellite) +
+           " lies " + Span(away) + " " + (away > 0 ? "east" : "west") + " of where the dish looks)";
 }
 
 void SimHost::FollowPicture(double until)
@@ -150,12 +148,12 @@ void SimHost::FollowPicture(double until)
     auto when = [&](double angle) { return from + fabs(angle - a0) / s.speed; };
     if (!m_picture)
         SayAt(when(span.enter), "the picture of " + channel + " comes: signal " +
-                                    Percent(SignalAt(s, span.enter, m_satelliteAngle)) + ", the dish at " + Looking(span.enter));
+                                    SignalText(SignalAt(s, span.enter, m_satelliteAngle)) + ", the dish at " + Looking(span.enter));
     m_picture = true;
     if (span.leaves) {
         SayAt(when(span.leave), "the picture of " + channel + " goes: signal " +
-                                    Percent(SignalAt(s, span.leave, m_satelliteAngle)) + ", the dish at " + Looking(span.leave));
-        SayMore("best on the way: signal " + Percent(SignalAt(s, span.best, m_satelliteAngle)) + " at " + Degrees(span.best));
+                                    SignalText(SignalAt(s, span.leave, m_satelliteAngle)) + ", the dish at " + Looking(span.leave));
+        SayMore("best on the way: signal " + SignalText(SignalAt(s, span.best, m_satelliteAngle)) + " at " + Degrees(span.best));
         m_picture = false;
     }
 }
@@ -177,7 +175,7 @@ void SimHost::ReportMoves(std::vector<Move>& moves)
             continue;
         }
         ++m_moves;
-        SayAt(move.endTime, "dish at " + Looking(move.to) + ": turned " + Fixed(fabs(turned)) + " deg" +
+        SayAt(move.endTime, "dish at " + Looking(move.to) + ": turned " + Span(turned) +
                                 (turned > 0 ? " east" : " west") + " in " + Fixed(move.endTime - move.startTime) + " s, " +
                                 move.outcome);
         SayMore(Gauge(m_positioner.Settings(), move.to, SatelliteAngleOrNull()));
@@ -198,6 +196,8 @@ void SimHost::OnDiseqc(const uint8_t* record)
     Say(line);
     for (const std::string& problem : message.problems)
         SayMore("! " + problem);
+    if (message.op == PositionerOp::Goto)
+        m_position = message.data;
     std::vector<Move> moves;
     std::string note = m_positioner.Receive(message, m_now, moves);
     ReportMoves(moves);
@@ -225,23 +225,49 @@ void SimHost::Zap(const Channel& channel)
         SayMore(SignalWords(m_positioner.AngleNow(m_now)));
 }
 
+std::string SimHost::AtSlotAlready() const
+{
+    std::string line = "nothing to send: the plug-in takes the dish to be at ";
+    if (m_position < 1 || m_position > 59)
+        return line + (m_channel.satellite == NO_SATELLITE ? "the first slot without a satellite"
+                                                           : "the slot linked to " + SatelliteName(m_channel.satellite)) +
+               " already (the Position box says so)";
+    std::string slot = "slot " + std::to_string(m_position);
+    line += slot + " already (the Position box says so)";
+    if (m_positioner.Moving())
+        return line + ", but the dish is still turning";
+    auto stored = m_positioner.Slots().find(m_position);
+    double angle = m_positioner.AngleNow(m_now);
+    if (stored == m_positioner.Slots().end())
+        return line + ", but the positioner has no " + slot + " stored: the dish is at " + Degrees(angle);
+    if (fabs(stored->second - angle) > 0.05)
+        return line + ", but the dish is at " + Degrees(angle) + ", and " + slot + " is at " + Degrees(stored->second);
+    return line;
+}
+
 // What the plug-in did, from what On_Channel_Change returned: the slot it
 // sent the dish to, 255 for a satellite linked to no slot, 0 for nothing
 // to send.
 void SimHost::TellChannelChange(uint8_t result, int gotosBefore)
 {
     std::string satellite = SatelliteName(m_channel.satellite);
+    bool noSatellite = m_channel.satellite == NO_SATELLITE;
     int gotos = m_messageKinds["Goto"] - gotosBefore;
     std::string line;
-    if (result == 255)
+    if (result == 255 && noSatellite)
+        line = "every slot is linked to a satellite, none is left for this channel: the dish stays";
+    else if (result == 255)
         line = "no slot is linked to " + satellite + ": the dish stays (Save in the dialog links the tuned satellite)";
     else if (result == 0 && m_autoDrive == 0)
         line = "nothing to send: Auto Drive is off (tick it in the dialog)";
     else if (result == 0 && m_autoDrive == 1)
-        line = "nothing to send: the dish is at the slot linked to " + satellite + " already (as the Position box says)";
+        line = AtSlotAlready();
     else if (result == 0)
-        line = "nothing to send: Auto Drive is off, or it is on and the dish is at the slot linked to " + satellite +
-               " already";
+        line = "nothing to send: Auto Drive is off, or it is on and the plug-in takes the dish to be at the slot "
+               "for this channel already";
+    else if (noSatellite)
+        line = "Goto slot " + std::to_string(result) + ", the first slot without a satellite: the channel's 9999 "
+               "marks such slots";
     else
         line = "Goto slot " + std::to_string(result) + ", the slot linked to " + satellite;
     SayMore("the plug-in: " + line + (m_verbose ? " (On_Channel_Change returned " + std::to_string(result) + ")" : ""));

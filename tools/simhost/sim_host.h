@@ -32,6 +32,9 @@ public:
     // What the dialog's Auto Drive box (or the settings file at the start)
     // last showed: it tells the two reasons for "nothing to send" apart.
     void NoteAutoDrive(bool on) { m_autoDrive = on ? 1 : 0; }
+    // The slot the plug-in takes the dish to be at: its Position box as
+    // last seen (or the settings file at the start), or the last Goto.
+    void NotePosition(int slot) { m_position = slot; }
     // How often the plug-in asked for the tuned channel so far.
     int ChannelQueries() const { return m_channelQueries; }
 
@@ -75,6 +78,9 @@ private:
     // "+9.2 deg (looks at 19.2E)"
     std::string Looking(double angle) const;
     std::string SignalWords(double angle) const;
+    // Why the plug-in had nothing to send with Auto Drive on, and where the
+    // dish really is when that is elsewhere.
+    std::string AtSlotAlready() const;
     const double* SatelliteAngleOrNull() const { return m_tunedHasOrbit ? &m_satelliteAngle : nullptr; }
 
     PluginModule& m_plugin;
@@ -90,6 +96,7 @@ private:
     double m_satelliteAngle = 0;
     bool m_picture = false;
     int m_autoDrive = -1; // unknown
+    int m_position = -1;  // unknown
     double m_followedUntil = 0;
     int m_channelChanges = 0;
     int m_channelQueries = 0;
