@@ -23,4 +23,11 @@ inline void PressOk(HWND dialog)
     Click(dialog, ID_OK);
 }
 
+// A step that puts the focus on a control, as Tab or a click would; a box
+// tells the dialog when the focus enters and when it leaves it.
+inline DialogScript::Step FocusOn(int control)
+{
+    return [control](HWND dialog) { SetFocus(GetDlgItem(dialog, control)); };
+}
+
 #endif

@@ -279,7 +279,7 @@ TEST_F(ConfigDialog, EscapeAndUnhandledCommandsLeaveItOpenEnterClosesIt)
             SendMessageA(dialog, WM_COMMAND, IDCANCEL, 0);
             SendMessageA(dialog, WM_COMMAND, 1234, 0);
         })
-        .Then([](HWND dialog) { SetFocus(GetDlgItem(dialog, ID_POSITION)); })
+        .Then(FocusOn(ID_POSITION))
         .Then([](HWND dialog) { PressKey(dialog, VK_RETURN); });
     std::string result = RunDialog(script);
     EXPECT_EQ("", result);
@@ -347,8 +347,8 @@ TEST_F(ConfigDialog, PositionBoxFollowsTheAutomaticDrive)
         EXPECT_EQ(5, ChangeChannel(192)); // the host's channel change while the dialog is open
         EXPECT_EQ("5", BoxText(dialog, ID_POSITION));
     })
-        .Then([](HWND dialog) { SetFocus(GetDlgItem(dialog, ID_POSITION)); })
-        .Then([](HWND dialog) { SetFocus(GetDlgItem(dialog, ID_OK)); })
+        .Then(FocusOn(ID_POSITION))
+        .Then(FocusOn(ID_OK))
         .Then([this](HWND dialog) {
             host.Clear();
             Click(dialog, ID_STORE);
@@ -401,15 +401,15 @@ TEST_P(EveryBoxNotification, ReadsTheBox)
     StartWith("[Parameters]\nPosition=3\nSteps=3\n");
     DialogScript script = Script();
     script.Then([&](HWND dialog) { TypeUnseen(dialog, c.box, "8"); })
-        .Then([&](HWND dialog) { SetFocus(GetDlgItem(dialog, c.box)); })
+        .Then(FocusOn(c.box))
         .Then([&](HWND dialog) {
             host.Clear();
             Click(dialog, c.button);
             EXPECT_EQ(std::vector<std::string>({ c.sends8 }), host.Messages()) << "the focus entering the box";
         })
-        .Then([&](HWND dialog) { SetFocus(GetDlgItem(dialog, c.box)); })
+        .Then(FocusOn(c.box))
         .Then([&](HWND dialog) { TypeUnseen(dialog, c.box, "9"); })
-        .Then([&](HWND dialog) { SetFocus(GetDlgItem(dialog, ID_OK)); })
+        .Then(FocusOn(ID_OK))
         .Then([&](HWND dialog) {
             host.Clear();
             Click(dialog, c.button);
@@ -448,9 +448,9 @@ TEST_F(ConfigDialog, DialogOpenedInsideAnOpenOneLeavesTheOuterShowingTheCurrentS
         EXPECT_EQ(static_cast<UINT>(BST_UNCHECKED), IsDlgButtonChecked(dialog, ID_AUTO_DRIVE))
             << "the outer check box shows Auto Drive on";
     })
-        .Then([](HWND dialog) { SetFocus(GetDlgItem(dialog, ID_POSITION)); })
-        .Then([](HWND dialog) { SetFocus(GetDlgItem(dialog, ID_STEPS)); })
-        .Then([](HWND dialog) { SetFocus(GetDlgItem(dialog, ID_OK)); })
+        .Then(FocusOn(ID_POSITION))
+        .Then(FocusOn(ID_STEPS))
+        .Then(FocusOn(ID_OK))
         .Then(PressOk);
     EXPECT_EQ("", RunDialog(outer));
     plugin.Exit();
@@ -471,8 +471,8 @@ TEST_F(ConfigDialog, PositionBoxEndsAtTheLastGotoWhenTheHostReportsAChangeDuring
         EXPECT_EQ(5, ChangeChannel(192));
         EXPECT_EQ("6", BoxText(dialog, ID_POSITION));
     })
-        .Then([](HWND dialog) { SetFocus(GetDlgItem(dialog, ID_POSITION)); })
-        .Then([](HWND dialog) { SetFocus(GetDlgItem(dialog, ID_OK)); })
+        .Then(FocusOn(ID_POSITION))
+        .Then(FocusOn(ID_OK))
         .Then(PressOk);
     EXPECT_EQ("", RunDialog(script));
     plugin.Exit();

@@ -87,9 +87,9 @@ TEST_F(DialogWithAHostThatStopsThePlugin, StopAndStartWhileItIsOpenShowTheNewIns
         StopAndStartWithOtherSettings();
         ExpectTheOtherSettings(dialog);
     })
-        .Then([](HWND dialog) { SetFocus(GetDlgItem(dialog, ID_POSITION)); })
-        .Then([](HWND dialog) { SetFocus(GetDlgItem(dialog, ID_STEPS)); })
-        .Then([](HWND dialog) { SetFocus(GetDlgItem(dialog, ID_OK)); })
+        .Then(FocusOn(ID_POSITION))
+        .Then(FocusOn(ID_STEPS))
+        .Then(FocusOn(ID_OK))
         .Then([this](HWND dialog) { ExpectTheOtherSettingsInForce(dialog); })
         .Then(PressOk);
     EXPECT_EQ("", RunDialog(script));
@@ -129,8 +129,8 @@ TEST_F(DialogWithAHostThatStopsThePlugin, StopAndStartInsideAnInnerDialogShowThe
         EXPECT_EQ("", RunDialog(inner)) << "the inner dialog";
         ExpectTheOtherSettings(dialog);
     })
-        .Then([](HWND dialog) { SetFocus(GetDlgItem(dialog, ID_STEPS)); })
-        .Then([](HWND dialog) { SetFocus(GetDlgItem(dialog, ID_OK)); })
+        .Then(FocusOn(ID_STEPS))
+        .Then(FocusOn(ID_OK))
         .Then([this](HWND dialog) { ExpectTheOtherSettingsInForce(dialog); })
         .Then(PressOk);
     EXPECT_EQ("", RunDialog(outer));
