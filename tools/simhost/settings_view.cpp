@@ -1,18 +1,15 @@
 #include "settings_view.h"
 
-#include <ctype.h>
 #include <stdio.h>
-#include <stdlib.h>
 #include <windows.h>
 
 #include "files.h"
 #include "positioner.h"
+#include "settings/decimal_text.h"
 
 const char SETTINGS_FILE[] = "Tarvimotor.ini";
 
 namespace {
-
-const int UNLINKED = 9999;
 
 std::string Ini(const std::string& file, const char* section, const char* key, const char* missing = "")
 {
@@ -22,20 +19,10 @@ std::string Ini(const std::string& file, const char* section, const char* key, c
     return value;
 }
 
-// Decimal text as the plug-in converts it: blanks, a sign, digits up to the
-// first other character; no digits is 0.
+// A number of the file, converted by the plug-in's own code.
 long Number(const std::string& text)
 {
-    size_t at = 0;
-    while (at < text.size() && isspace(static_cast<unsigned char>(text[at])))
-        ++at;
-    bool negative = at < text.size() && text[at] == '-';
-    if (at < text.size() && (text[at] == '-' || text[at] == '+'))
-        ++at;
-    long value = 0;
-    for (; at < text.size() && isdigit(static_cast<unsigned char>(text[at])); ++at)
-        value = value * 10 + (text[at] - '0');
-    return negative ? -value : value;
+    return DecimalValue(text.c_str());
 }
 
 std::string ChannelsOn(int satellite, const std::vector<Channel>& channels)
@@ -72,7 +59,7 @@ std::vector<std::string> SettingsAtStart(const std::string& dir, const std::vect
     int linked = 0;
     for (int slot = 1; slot <= 59; ++slot) {
         int satellite = static_cast<int>(static_cast<unsigned long>(Number(Ini(file, "SatPositions", std::to_string(slot).c_str(), "9999"))) & 0xFFFF);
-        if (satellite == UNLINKED)
+        if (satellite == NO_SATELLITE)
             continue;
         ++linked;
         std::string names = ChannelsOn(satellite, channels);
@@ -121,7 +108,7 @@ void ShowSettingsFile(const std::string& dir, const std::vector<Channel>& channe
     for (int slot = 1; slot <= 59; ++slot) {
         std::string value = Ini(file, "SatPositions", std::to_string(slot).c_str(), "9999");
         int satellite = static_cast<int>(static_cast<unsigned long>(Number(value)) & 0xFFFF);
-        if (satellite == UNLINKED)
+        if (satellite == NO_SATELLITE)
             continue;
         std::string names = ChannelsOn(satellite, channels);
         printf("  slot %d linked to %s (%s)%s%s\n", slot, SatelliteName(satellite).c_str(), value.c_str(),
