@@ -39,6 +39,16 @@ std::string FileIn(const std::string& dir)
     return dir + "\\" + SETTINGS_FILE;
 }
 
+// The satellite linked to a slot, in 16 bits as the plug-in keeps it;
+// `text`, when given, gets it as written.
+int SatelliteIn(const std::string& file, int slot, std::string* text = nullptr)
+{
+    std::string value = Ini(file, "SatPositions", std::to_string(slot).c_str(), "9999");
+    if (text != nullptr)
+        *text = value;
+    return static_cast<int>(static_cast<unsigned long>(Number(value)) & 0xFFFF);
+}
+
 } // namespace
 
 std::vector<std::string> SettingsAtStart(const std::string& dir, const std::vector<Channel>& channels)
@@ -51,14 +61,14 @@ std::vector<std::string> SettingsAtStart(const std::string& dir, const std::vect
                         " yet: the plug-in starts with Position 0, Steps 1, Auto Drive off and no slot linked");
         return lines;
     }
-    unsigned position = static_cast<unsigned>(Number(Ini(file, "Parameters", "Position", "0"))) & 0xFF;
+    unsigned position = static_cast<unsigned>(PositionAtStart(dir));
     unsigned steps = static_cast<unsigned>(Number(Ini(file, "Parameters", "Steps", "1"))) & 0xFF;
-    bool autoDrive = Ini(file, "Parameters", "AutoDrive", "Off") == "On";
+    bool autoDrive = AutoDriveAtStart(dir);
     lines.push_back(std::string("the plug-in will read ") + SETTINGS_FILE + ": Position " + std::to_string(position) +
                     ", Steps " + std::to_string(steps) + ", Auto Drive " + (autoDrive ? "on" : "off"));
     int linked = 0;
     for (int slot = 1; slot <= 59; ++slot) {
-        int satellite = static_cast<int>(static_cast<unsigned long>(Number(Ini(file, "SatPositions", std::to_string(slot).c_str(), "9999"))) & 0xFFFF);
+        int satellite = SatelliteIn(file, slot);
         if (satellite == NO_SATELLITE)
             continue;
         ++linked;
@@ -106,8 +116,8 @@ void ShowSettingsFile(const std::string& dir, const std::vector<Channel>& channe
            Ini(file, "Parameters", "Position").c_str(), Ini(file, "Parameters", "Steps").c_str(),
            Ini(file, "Parameters", "AutoDrive").c_str());
     for (int slot = 1; slot <= 59; ++slot) {
-        std::string value = Ini(file, "SatPositions", std::to_string(slot).c_str(), "9999");
-        int satellite = static_cast<int>(static_cast<unsigned long>(Number(value)) & 0xFFFF);
+        std::string value;
+        int satellite = SatelliteIn(file, slot, &value);
         if (satellite == NO_SATELLITE)
             continue;
         std::string names = ChannelsOn(satellite, channels);
