@@ -68,6 +68,17 @@ void TestHost::SetTunedChannel(const Record804& record)
     m_answersChannel = true;
 }
 
+// Empties the slot before the call: whatever the call causes, and its own
+// messages, run without it.
+void TestHost::RunOnce(std::function<void()>& callBack)
+{
+    if (!callBack)
+        return;
+    std::function<void()> once;
+    once.swap(callBack);
+    once();
+}
+
 LRESULT CALLBACK TestHost::WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 {
     if (message == WM_NCCREATE) {
@@ -75,16 +86,10 @@ LRESULT CALLBACK TestHost::WindowProc(HWND window, UINT message, WPARAM wParam, 
         SetWindowLongPtrA(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(create->lpCreateParams));
     }
     TestHost* host = reinterpret_cast<TestHost*>(GetWindowLongPtrA(window, GWLP_USERDATA));
-    if (host != 0 && ++host->m_messagesSeen == host->m_onNumber && host->m_onNumberCallBack) {
-        std::function<void()> callBack;
-        callBack.swap(host->m_onNumberCallBack); // once
-        callBack();
-    }
-    if (host != 0 && host->m_onMessageCallBack && message == host->m_onMessage && wParam == host->m_onMessageParam) {
-        std::function<void()> callBack;
-        callBack.swap(host->m_onMessageCallBack); // once
-        callBack();
-    }
+    if (host != 0 && ++host->m_messagesSeen == host->m_onNumber)
+        RunOnce(host->m_onNumberCallBack);
+    if (host != 0 && message == host->m_onMessage && wParam == host->m_onMessageParam)
+        RunOnce(host->m_onMessageCallBack);
     if (message == WM_USER && host != 0) {
         if (wParam == REQ_SEND_DISEQC) {
             const uint8_t* request = reinterpret_cast<const uint8_t*>(lParam);
@@ -96,11 +101,8 @@ LRESULT CALLBACK TestHost::WindowProc(HWND window, UINT message, WPARAM wParam, 
         } else {
             return 0;
         }
-        if (host->m_callBack && host->m_callBackCode == wParam) {
-            std::function<void()> callBack;
-            callBack.swap(host->m_callBack); // once: the requests it causes run without it
-            callBack();
-        }
+        if (host->m_callBackCode == wParam)
+            RunOnce(host->m_callBack);
         return 1;
     }
     if ((message == WM_APP || message == WM_ENTERIDLE) && host != 0 && host->m_hook) {

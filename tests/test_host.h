@@ -71,17 +71,17 @@ public:
 
     // Runs once, inside the window procedure, when the window receives its
     // count-th message from now on (1: the next one), before it handles
-    // it. Messages() counts them meanwhile.
+    // it.
     void CallBackOnMessageNumber(int count, std::function<void()> callBack)
     {
         m_messagesSeen = 0;
         m_onNumber = count;
         m_onNumberCallBack = callBack;
     }
-    int MessagesSeen() const { return m_messagesSeen; }
 
 private:
     static LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+    static void RunOnce(std::function<void()>& callBack);
 
     HWND m_window;
     std::vector<std::vector<uint8_t>> m_requests;
