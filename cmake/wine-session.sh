@@ -230,8 +230,7 @@ if [ ! -f "$WINEPREFIX/system.reg" ]; then
     # The server holds the new registry in memory and writes it only when it
     # stops: stopped and started again, it leaves the prefix whole on disk
     # for whatever this session's command copies or checks of it.
-    wineserver -k 9>&- >/dev/null 2>&1 || true
-    wineserver -w 9>&- >/dev/null 2>&1 || true
+    end_wineserver "$WINEPREFIX"
     if ! wineserver -p 9>&- || [ ! -f "$WINEPREFIX/system.reg" ]; then
         echo "The Wine prefix $WINEPREFIX could not be made." >&2
         exit 1
