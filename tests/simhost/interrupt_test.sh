@@ -29,6 +29,15 @@ wait_for() {
     done
 }
 
+# A case that failed before Ctrl-C: its simulator goes, whether it still
+# runs or not.
+drop_simhost() {
+    kill -9 "$simhost" 2>/dev/null
+    wait "$simhost" 2>/dev/null
+    simhost=""
+    exec 4>&-
+}
+
 # one_case NAME READY_PATTERN ARGUMENT...: runs simhost with the arguments
 # (input from the fifo $scratch/in), sends Ctrl-C once READY_PATTERN is out.
 one_case() {
@@ -47,9 +56,7 @@ one_case() {
         cat "$scratch/out" "$scratch/err" >&2
         echo "FAIL ($name): the session did not get ready" >&2
         failed=1
-        kill -9 "$simhost" 2>/dev/null
-        exec 4>&-
-        simhost=""
+        drop_simhost
         return
     fi
     sleep 0.3
@@ -57,8 +64,7 @@ one_case() {
         cat "$scratch/out" >&2
         echo "FAIL ($name): the session ended before Ctrl-C" >&2
         failed=1
-        simhost=""
-        exec 4>&-
+        drop_simhost
         return
     fi
     start=$(now_ms)
