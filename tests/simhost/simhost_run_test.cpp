@@ -504,6 +504,140 @@ TEST_F(Simhost, SettingsThePluginWillReadAreShownAtTheStart)
                                                 "Auto Drive off and no slot linked")) << fresh.out;
 }
 
+TEST_F(Simhost, StartUpViewHasThePluginsDefaultsForKeysTheFileLacks)
+{
+    CreateDirectoryA(dir.File("work").c_str(), nullptr);
+    WriteBytes(dir.File("work\\Tarvimotor.ini"), "[Parameters]\r\nPosition=2\r\n");
+    ProgramRun run = RunScript("quit\n");
+    EXPECT_EQ(0u, run.status) << run.err;
+    EXPECT_NE(std::string::npos, run.out.find("the plug-in will read Tarvimotor.ini: Position 2, Steps 1, Auto Drive off"))
+        << run.out;
+    EXPECT_EQ(std::string::npos, run.out.find("otherwise than written")) << "a file without a key was found fault with";
+}
+
+// The settings check: each value the plug-in takes otherwise than written,
+// by its line, with what the plug-in takes and what to write instead.
+namespace {
+
+struct SettingsCheckCase {
+    const char* title;
+    const char* file; // lines of Tarvimotor.ini, joined with CRLF
+    std::vector<const char*> says;
+};
+
+std::ostream& operator<<(std::ostream& out, const SettingsCheckCase& c) { return out << c.title; }
+
+const SettingsCheckCase SETTINGS_CHECKS[] = {
+    { "NumbersOutsideTheirField",
+      "[Parameters]\r\nPosition=300\r\nSteps=-4\r\n[SatPositions]\r\n1=70000\r\n",
+      { "line 2: Position=300: the plug-in takes Position 44: it keeps 0 to 255 and cuts 300 to its low 8 bits; "
+        "write the slot the dish is at, from 1 to 59 (0 for none)",
+        "line 3: Steps=-4: the plug-in takes Steps 252, so each step button drives for 4 s: it keeps 0 to 255 and cuts "
+        "-4 to its low 8 bits; write a number of steps from 1 to 128 (0 drives until Stop)",
+        "line 5: 1=70000: the plug-in links slot 1 to satellite value 4464, no orbital position: it keeps 0 to 65535 "
+        "and cuts 70000 to its low 16 bits; write the satellite value" } },
+    { "TextThatIsNoNumber",
+      "[Parameters]\r\nSteps=\r\n[SatPositions]\r\n1=abc\r\n2=192abc\r\n3=0000000130\r\n",
+      { "line 2: Steps=: the plug-in takes Steps 0, so the step buttons drive until Stop: an empty value reads as 0 "
+        "(the default holds only where the line is missing)",
+        "line 4: 1=abc: the plug-in links slot 1 to 0.0E (satellite value 0): \"abc\" is not a number, which reads as 0; "
+        "write the satellite value in tenths of a degree east, such as 0192 for 19.2E, or 9999 for none",
+        "line 5: 2=192abc: the plug-in links slot 2 to 19.2E (satellite value 192): only the number at its start "
+        "counts, and \"abc\" after it is ignored",
+        "line 6: 3=0000000130: the plug-in links slot 3 to 1.3E (satellite value 13): only its first 9 characters are "
+        "read, \"000000013\"" } },
+    { "AutoDriveNotExactlyOn",
+      "[Parameters]\r\nAutoDrive=yes\r\n",
+      { "line 2: AutoDrive=yes: the plug-in takes Auto Drive off: only \"On\", written just so, switches it on; write "
+        "AutoDrive=On or AutoDrive=Off" } },
+    { "AutoDriveInOtherCase",
+      "[Parameters]\r\nAutoDrive=on\r\n",
+      { "line 2: AutoDrive=on: the plug-in takes Auto Drive off" } },
+    { "SatelliteInTwoSlots",
+      "[SatPositions]\r\n2=282\r\n3=0282\r\n",
+      { "line 3: 3=0282: slot 3 holds 28.2E (satellite value 282), as slot 2 does (line 2): Auto Drive only ever goes "
+        "to slot 2, the lowest; write 3=9999, or link slot 3 to another satellite" } },
+    { "KeysOutsideTheSlots",
+      "[SatPositions]\r\n60=0192\r\n0=0130\r\n07=0235\r\n",
+      { "line 2: 60=0192: the plug-in does not read this line: it reads only the slots 1 to 59, each as SLOT=VALUE; "
+        "use a free slot from 1 to 59",
+        "line 3: 0=0130: the plug-in does not read this line: it reads only the slots 1 to 59",
+        "line 4: 07=0235: the plug-in does not read this line: it looks for slot 7 as \"7\", not \"07\"; write 7=0235" } },
+    { "KeyGivenTwice",
+      "[Parameters]\r\nSteps=5\r\nSteps=9\r\n[SatPositions]\r\n4=0130\r\n4=0192\r\n",
+      { "line 3: Steps=9: the plug-in does not read this line: Steps is given twice, and it takes line 2's (Steps=5); "
+        "keep one of the two lines",
+        "line 6: 4=0192: the plug-in does not read this line: slot 4 is given twice, and it takes line 5's (4=0130)" } },
+    { "SectionGivenTwice",
+      "[Parameters]\r\nPosition=3\r\n[Parameters]\r\nSteps=5\r\n",
+      { "line 3: [Parameters] comes a second time (the first is at line 1): the plug-in reads only the first; write "
+        "each key once, under one [Parameters]",
+        "line 4: Steps=5: the plug-in does not read this line: it stands in a second [Parameters], which the plug-in "
+        "does not look into; move it under the first (line 1)" } },
+    { "LinesThePluginNeverReads",
+      "Position=3\r\n[Parameters]\r\nStep=4\r\n[Extra]\r\nx=1\r\n",
+      { "line 1: Position=3: the plug-in does not read this line: it stands before any [section]; put it under "
+        "[Parameters]",
+        "line 3: Step=4: the plug-in does not read this line: [Parameters] holds only Position, Steps and AutoDrive",
+        "line 4: [Extra]: the plug-in reads only [Parameters] and [SatPositions]: it does not read the lines of this "
+        "section" } },
+};
+
+class SimhostSettingsCheck : public Simhost, public testing::WithParamInterface<SettingsCheckCase> {};
+
+} // namespace
+
+TEST_P(SimhostSettingsCheck, SaysEachValueThePluginTakesOtherwiseAndWhatToWrite)
+{
+    WriteBytes(dir.File("Tarvimotor.ini"), GetParam().file);
+    ProgramRun run = RunSimhost(dir, "--check");
+    EXPECT_EQ(1u, run.status) << run.out << run.err;
+    std::string out = Lines(run.out);
+    for (const char* line : GetParam().says)
+        EXPECT_NE(std::string::npos, out.find(line)) << "missing: " << line << "\n" << out;
+    EXPECT_EQ(std::string::npos, out.find("On_Start")) << "the check started a session";
+
+    // The same at the start of a session in a working directory with it.
+    CreateDirectoryA(dir.File("work").c_str(), nullptr);
+    WriteBytes(dir.File("work\\Tarvimotor.ini"), GetParam().file);
+    ProgramRun session = RunScript("quit\n");
+    EXPECT_EQ(0u, session.status) << session.err;
+    std::string said = Lines(session.out);
+    size_t start = said.find("On_Start");
+    for (const char* line : GetParam().says) {
+        size_t at = said.find(line);
+        EXPECT_NE(std::string::npos, at) << "not said at the session's start: " << line << "\n" << said;
+        EXPECT_LT(at, start) << "said after the plug-in had read it: " << line;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, SimhostSettingsCheck, testing::ValuesIn(SETTINGS_CHECKS),
+                         [](const testing::TestParamInfo<SettingsCheckCase>& param) { return std::string(param.param.title); });
+
+TEST_F(Simhost, SettingsCheckPassesAFileThePluginReadsAsWritten)
+{
+    const char* written = "; my dish\r\n[Parameters]\r\nPosition=3\r\nSteps=1\r\nAutoDrive=On\r\n\r\n"
+                          "[SatPositions]\r\n1=0192\r\n2=0130\r\n3=9999\r\n4=9999\r\n";
+    WriteBytes(dir.File("mine.ini"), written);
+    ProgramRun run = RunSimhost(dir, "--check mine.ini");
+    EXPECT_EQ(0u, run.status) << run.out << run.err;
+    EXPECT_NE(std::string::npos, run.out.find("nothing to change: the plug-in takes every value as it is written"))
+        << run.out;
+    EXPECT_EQ(std::string::npos, run.out.find("line ")) << run.out;
+
+    // Without a name: the working directory's file when one is named, else
+    // the current folder's.
+    CreateDirectoryA(dir.File("work").c_str(), nullptr);
+    WriteBytes(dir.File("work\\Tarvimotor.ini"), "[Parameters]\r\nSteps=300\r\n");
+    WriteBytes(dir.File("Tarvimotor.ini"), written);
+    EXPECT_EQ(1u, RunSimhost(dir, "--workdir work --check").status);
+    EXPECT_EQ(0u, RunSimhost(dir, "--check").status);
+
+    ProgramRun missing = RunSimhost(dir, "--check nowhere.ini");
+    EXPECT_EQ(2u, missing.status);
+    EXPECT_NE(std::string::npos, missing.err.find("the settings file: there is no file ")) << missing.err;
+}
+
 namespace {
 
 struct UnsavedSettings {

@@ -17,6 +17,7 @@
 #include "positioner.h"
 #include "positioner_file.h"
 #include "script.h"
+#include "settings_check.h"
 #include "settings_view.h"
 #include "signal.h"
 #include "sim_host.h"
@@ -112,6 +113,30 @@ bool OpenInput(const Options& options, Input& input)
     input.file = file;
     input.name = options.scriptPath;
     return true;
+}
+
+// --check: the settings file, line by line, as the plug-in will read it.
+// 0 when nothing is to change, 1 when something is, 2 when it cannot be read.
+int CheckSettings(const Options& options)
+{
+    std::string file = options.checkPath;
+    if (file.empty())
+        file = FullPath(options.workdir.empty() ? std::string(".") : options.workdir) + "\\" + SETTINGS_FILE;
+    std::string problem;
+    std::vector<SettingsFinding> findings = CheckSettingsFile(file, problem);
+    if (!problem.empty())
+        return Refuse("the settings file: " + problem);
+    printf("%s, as the plug-in reads it:\n", BothSides(file).c_str());
+    for (const std::string& line : FindingLines(findings))
+        printf("  %s\n", line.c_str());
+    if (findings.empty()) {
+        printf("nothing to change: the plug-in takes every value as it is written\n");
+        return 0;
+    }
+    int lines = LinesWithFindings(findings);
+    printf("%d %s to change before the plug-in reads this file\n", lines,
+           lines == 1 ? "line" : "lines");
+    return 1;
 }
 
 // The plug-in's files go to a folder of their own, never the source tree.
@@ -249,6 +274,8 @@ int main(int argc, char** argv)
     int status = ParseOptions(argc, argv, options);
     if (status >= 0)
         return status;
+    if (options.check)
+        return CheckSettings(options);
     std::vector<Channel> channels;
     if (!LoadChannels(options, channels))
         return 2;

@@ -24,6 +24,11 @@ const char USAGE[] =
     "  --set NAME=VALUE  a constant of the model: speed (deg/s), step (deg),\n"
     "                    west-stop, east-stop (deg), site (deg east), start (deg),\n"
     "                    beam (deg off a satellite where its signal is gone)\n"
+    "  --check [FILE]    check a settings file as the plug-in reads it and stop:\n"
+    "                    each value it takes otherwise than written, and what to\n"
+    "                    write instead (default: Tarvimotor.ini in --workdir, else\n"
+    "                    in the current folder); exit status 0 when nothing is to\n"
+    "                    change, 1 when something is, 2 when it cannot be read\n"
     "  --list            print the channel list and stop\n"
     "  --verbose         technical detail: message sizes, menu and command\n"
     "                    numbers, the plug-in's results\n"
@@ -84,6 +89,10 @@ int ParseOptions(int argc, char** argv, Options& options)
             options.workdir = FullPath(text);
         } else if (arg == "--fresh") {
             options.fresh = true;
+        } else if (arg == "--check") {
+            options.check = true;
+            if (i + 1 < argc && argv[i + 1][0] != '-' && argv[i + 1][0] != '\0')
+                options.checkPath = FullPath(argv[++i]);
         } else if (arg == "--list") {
             options.list = true;
         } else if (arg == "--verbose") {

@@ -14,6 +14,8 @@ struct Options {
     std::string channelsPath; // full path, or empty for the built-in list
     std::string workdir;      // full path, or empty for the default
     bool fresh = false;
+    bool check = false;       // --check: the settings file, not a session
+    std::string checkPath;    // full path, or empty for the working folder's
     bool list = false;
     bool verbose = false;
     DWORD delay = 0;

@@ -5,7 +5,7 @@
 
 #include "files.h"
 #include "positioner.h"
-#include "settings/decimal_text.h"
+#include "settings_check.h"
 
 const char SETTINGS_FILE[] = "Tarvimotor.ini";
 
@@ -17,12 +17,6 @@ std::string Ini(const std::string& file, const char* section, const char* key, c
     char value[10];
     GetPrivateProfileStringA(section, key, missing, value, sizeof value, file.c_str());
     return value;
-}
-
-// A number of the file, converted by the plug-in's own code.
-long Number(const std::string& text)
-{
-    return DecimalValue(text.c_str());
 }
 
 std::string ChannelsOn(int satellite, const std::vector<Channel>& channels)
@@ -39,16 +33,6 @@ std::string FileIn(const std::string& dir)
     return dir + "\\" + SETTINGS_FILE;
 }
 
-// The satellite linked to a slot, in 16 bits as the plug-in keeps it;
-// `text`, when given, gets it as written.
-int SatelliteIn(const std::string& file, int slot, std::string* text = nullptr)
-{
-    std::string value = Ini(file, "SatPositions", std::to_string(slot).c_str(), "9999");
-    if (text != nullptr)
-        *text = value;
-    return static_cast<int>(static_cast<unsigned long>(Number(value)) & 0xFFFF);
-}
-
 } // namespace
 
 std::vector<std::string> SettingsAtStart(const std::string& dir, const std::vector<Channel>& channels)
@@ -57,18 +41,19 @@ std::vector<std::string> SettingsAtStart(const std::string& dir, const std::vect
     std::string file = FileIn(dir);
     DWORD attributes = GetFileAttributesA(file.c_str());
     if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY)) {
-        lines.push_back(std::string("no ") + SETTINGS_FILE +
-                        " yet: the plug-in starts with Position 0, Steps 1, Auto Drive off and no slot linked");
+        PluginSettings defaults;
+        lines.push_back(std::string("no ") + SETTINGS_FILE + " yet: the plug-in starts with Position " +
+                        std::to_string(defaults.position) + ", Steps " + std::to_string(defaults.steps) +
+                        ", Auto Drive " + (defaults.autoDrive ? "on" : "off") + " and no slot linked");
         return lines;
     }
-    unsigned position = static_cast<unsigned>(PositionAtStart(dir));
-    unsigned steps = static_cast<unsigned>(Number(Ini(file, "Parameters", "Steps", "1"))) & 0xFF;
-    bool autoDrive = AutoDriveAtStart(dir);
-    lines.push_back(std::string("the plug-in will read ") + SETTINGS_FILE + ": Position " + std::to_string(position) +
-                    ", Steps " + std::to_string(steps) + ", Auto Drive " + (autoDrive ? "on" : "off"));
+    PluginSettings settings = ReadAsPlugin(file);
+    lines.push_back(std::string("the plug-in will read ") + SETTINGS_FILE + ": Position " +
+                    std::to_string(settings.position) + ", Steps " + std::to_string(settings.steps) + ", Auto Drive " +
+                    (settings.autoDrive ? "on" : "off"));
     int linked = 0;
     for (int slot = 1; slot <= 59; ++slot) {
-        int satellite = SatelliteIn(file, slot);
+        int satellite = static_cast<int>(settings.slots[slot]);
         if (satellite == NO_SATELLITE)
             continue;
         ++linked;
@@ -78,17 +63,27 @@ std::vector<std::string> SettingsAtStart(const std::string& dir, const std::vect
     }
     if (linked == 0)
         lines.push_back("  no slot is linked to a satellite");
+    std::string problem;
+    std::vector<SettingsFinding> findings = CheckSettingsFile(file, problem);
+    if (!problem.empty())
+        lines.push_back(std::string("the settings check cannot read ") + SETTINGS_FILE + ": " + problem);
+    int count = LinesWithFindings(findings);
+    if (count > 0)
+        lines.push_back(std::string("! ") + SETTINGS_FILE + " holds " + std::to_string(count) +
+                        (count == 1 ? " line" : " lines") + " that the plug-in takes otherwise than written:");
+    for (const std::string& line : FindingLines(findings))
+        lines.push_back("  " + line);
     return lines;
 }
 
 int PositionAtStart(const std::string& dir)
 {
-    return static_cast<int>(static_cast<unsigned>(Number(Ini(FileIn(dir), "Parameters", "Position", "0"))) & 0xFF);
+    return static_cast<int>(ReadAsPlugin(FileIn(dir)).position);
 }
 
 bool AutoDriveAtStart(const std::string& dir)
 {
-    return Ini(FileIn(dir), "Parameters", "AutoDrive", "Off") == "On";
+    return ReadAsPlugin(FileIn(dir)).autoDrive;
 }
 
 std::string SettingsSaveProblem(const std::string& dir)
@@ -115,11 +110,12 @@ void ShowSettingsFile(const std::string& dir, const std::vector<Channel>& channe
     printf("settings file %s:\n  Position=%s Steps=%s AutoDrive=%s\n", BothSides(file).c_str(),
            Ini(file, "Parameters", "Position").c_str(), Ini(file, "Parameters", "Steps").c_str(),
            Ini(file, "Parameters", "AutoDrive").c_str());
+    PluginSettings settings = ReadAsPlugin(file);
     for (int slot = 1; slot <= 59; ++slot) {
-        std::string value;
-        int satellite = SatelliteIn(file, slot, &value);
+        int satellite = static_cast<int>(settings.slots[slot]);
         if (satellite == NO_SATELLITE)
             continue;
+        std::string value = Ini(file, "SatPositions", std::to_string(slot).c_str());
         std::string names = ChannelsOn(satellite, channels);
         printf("  slot %d linked to %s (%s)%s%s\n", slot, SatelliteName(satellite).c_str(), value.c_str(),
                names.empty() ? "" : ": ", names.c_str());

@@ -1,0 +1,347 @@
+#include "settings_check.h"
+
+#include <windows.h>
+
+#include <algorithm>
+#include <map>
+
+#include "channels.h"
+#include "files.h"
+#include "positioner.h"
+#include "settings/decimal_text.h"
+
+namespace {
+
+const char PARAMETERS[] = "Parameters";
+const char SAT_POSITIONS[] = "SatPositions";
+const char* const PARAMETER_KEYS[] = { "Position", "Steps", "AutoDrive" };
+// A default no file holds: the key is not there.
+const char ABSENT[] = "\x01";
+
+// The text the plug-in gets for a key: at most 9 characters, `fallback`
+// when the file has none, by the profile functions it calls itself.
+std::string Read(const std::string& file, const char* section, const std::string& key, const char* fallback)
+{
+    char value[10];
+    GetPrivateProfileStringA(section, key.c_str(), fallback, value, sizeof value, file.c_str());
+    value[sizeof value - 1] = '\0';
+    return value;
+}
+
+// The plug-in's own conversion, cut to the field.
+unsigned Cut(const std::string& text, unsigned mask)
+{
+    return static_cast<unsigned>(DecimalValue(text.c_str())) & mask;
+}
+
+// One line of the file: a section's head, or a key and its value.
+struct Line {
+    int number;
+    std::string text;    // as written, without the blanks around it
+    bool head = false;   // "[NAME]"
+    std::string name;    // the section's name, or the key
+    std::string value;   // as the profile functions give it: trimmed, without quotes around it
+    int section = -1;    // index of the head it stands under, -1 for none
+    bool repeat = false; // a head whose name came before
+    int firstHead = 0;   // for a repeated head: the line of the first one
+    bool read = false;   // the plug-in takes its value from this line
+};
+
+std::vector<Line> SplitLines(const std::string& text)
+{
+    std::vector<Line> lines;
+    size_t start = ByteOrderMarkLength(text);
+    int head = -1;
+    for (int number = 1; start < text.size(); ++number) {
+        size_t end = text.find('\n', start);
+        std::string raw = text.substr(start, end == std::string::npos ? std::string::npos : end - start);
+        start = end == std::string::npos ? text.size() : end + 1;
+        Line line;
+        line.number = number;
+        line.text = Trim(raw);
+        if (line.text.empty() || line.text[0] == ';' || line.text[0] == '#')
+            continue;
+        if (line.text[0] == '[') {
+            line.head = true;
+            size_t close = line.text.find(']');
+            line.name = Trim(line.text.substr(1, close == std::string::npos ? std::string::npos : close - 1));
+            for (const Line& before : lines)
+                if (before.head && !line.repeat && SameText(before.name, line.name)) {
+                    line.repeat = true;
+                    line.firstHead = before.number;
+                }
+            head = static_cast<int>(lines.size());
+            lines.push_back(line);
+            continue;
+        }
+        size_t equals = line.text.find('=');
+        line.name = Trim(line.text.substr(0, equals));
+        line.value = equals == std::string::npos ? "" : Trim(line.text.substr(equals + 1));
+        if (line.value.size() >= 2 && line.value.front() == '"' && line.value.back() == '"')
+            line.value = line.value.substr(1, line.value.size() - 2);
+        line.section = head;
+        lines.push_back(line);
+    }
+    return lines;
+}
+
+// The slot a key of [SatPositions] names for the plug-in, 0 for none.
+int SlotOfKey(const std::string& key)
+{
+    if (key.empty() || key.size() > 2 || key[0] < '1' || key[0] > '9' ||
+        key.find_first_not_of("0123456789") != std::string::npos)
+        return 0;
+    int slot = atoi(key.c_str());
+    return slot <= 59 ? slot : 0;
+}
+
+// Why a number as written is not what the plug-in takes from `read`, the
+// text it gets, in a field of `bits`; empty when it takes what is written.
+std::string NumberProblem(const std::string& written, const std::string& read, int bits)
+{
+    if (written.empty())
+        return "an empty value reads as 0 (the default holds only where the line is missing)";
+    size_t sign = written[0] == '+' || written[0] == '-' ? 1 : 0;
+    size_t digits = written.find_first_not_of("0123456789", sign);
+    if (digits == sign)
+        return "\"" + written + "\" is not a number, which reads as 0";
+    std::vector<std::string> reasons;
+    if (written.size() > read.size())
+        reasons.push_back("only its first " + std::to_string(read.size()) + " characters are read, \"" + read + "\"");
+    size_t readDigits = read.find_first_not_of("0123456789", sign);
+    if (readDigits != std::string::npos)
+        reasons.push_back("only the number at its start counts, and \"" + read.substr(readDigits) + "\" after it is ignored");
+    long raw = DecimalValue(read.c_str());
+    long top = (1L << bits) - 1;
+    if (raw < 0 || raw > top)
+        reasons.push_back("it keeps 0 to " + std::to_string(top) + " and cuts " + std::to_string(raw) +
+                          " to its low " + std::to_string(bits) + " bits");
+    std::string joined;
+    for (size_t i = 0; i < reasons.size(); ++i)
+        joined += (i == 0 ? "" : ", and ") + reasons[i];
+    return joined;
+}
+
+std::string SatelliteWords(unsigned value)
+{
+    return value == NO_SATELLITE ? "no satellite (9999)" : SatelliteWithValue(static_cast<int>(value));
+}
+
+const char SATELLITE_ADVICE[] = "write the satellite value in tenths of a degree east, such as 0192 for 19.2E, "
+                                "or 9999 for none";
+
+// The finding for a line the plug-in reads its value from, or empty.
+std::string ValueFinding(const Line& line, const std::string& read, int slot)
+{
+    if (slot > 0) {
+        std::string problem = NumberProblem(line.value, read, 16);
+        if (problem.empty())
+            return "";
+        return line.text + ": the plug-in links slot " + std::to_string(slot) + " to " +
+               SatelliteWords(Cut(read, 0xFFFF)) + ": " + problem + "; " + SATELLITE_ADVICE;
+    }
+    if (SameText(line.name, "AutoDrive")) {
+        if (read == "On" || SameText(read, "Off"))
+            return "";
+        return line.text + ": the plug-in takes Auto Drive off: only \"On\", written just so, switches it on; "
+                           "write AutoDrive=On or AutoDrive=Off";
+    }
+    std::string problem = NumberProblem(line.value, read, 8);
+    if (problem.empty())
+        return "";
+    unsigned taken = Cut(read, 0xFF);
+    if (SameText(line.name, "Steps"))
+        return line.text + ": the plug-in takes Steps " + std::to_string(taken) +
+               (taken == 0 ? ", so the step buttons drive until Stop"
+                : taken > 128 ? ", so each step button drives for " + std::to_string(256 - taken) + " s"
+                : "") +
+               ": " + problem + "; write a number of steps from 1 to 128 (0 drives until Stop)";
+    return line.text + ": the plug-in takes Position " + std::to_string(taken) +
+           (taken == 0 ? " (no slot)" : taken > 59 ? ", which is no slot (slots go from 1 to 59)" : "") + ": " +
+           problem + "; write the slot the dish is at, from 1 to 59 (0 for none)";
+}
+
+void Add(std::vector<SettingsFinding>& findings, const Line& line, const std::string& what)
+{
+    findings.push_back(SettingsFinding{ line.number, what });
+}
+
+} // namespace
+
+PluginSettings ReadAsPlugin(const std::string& file)
+{
+    PluginSettings settings;
+    settings.position = Cut(Read(file, PARAMETERS, "Position", "0"), 0xFF);
+    settings.steps = Cut(Read(file, PARAMETERS, "Steps", "1"), 0xFF);
+    settings.autoDrive = Read(file, PARAMETERS, "AutoDrive", "Off") == "On";
+    for (int slot = 1; slot <= 59; ++slot)
+        settings.slots[slot] = Cut(Read(file, SAT_POSITIONS, std::to_string(slot), "9999"), 0xFFFF);
+    return settings;
+}
+
+std::vector<SettingsFinding> CheckSettingsFile(const std::string& file, std::string& problem)
+{
+    std::vector<SettingsFinding> findings;
+    std::string text;
+    problem = ReadWholeFile(file, text);
+    if (problem.empty() && LooksLikeUtf16(text))
+        problem = file + " is UTF-16 text, which the check does not read: save it as ANSI text, as the plug-in writes it";
+    if (!problem.empty())
+        return findings;
+    std::vector<Line> lines = SplitLines(text);
+    bool byteOrderMark = ByteOrderMarkLength(text) > 0;
+
+    // The keys the plug-in reads: the line it takes each from, if any.
+    struct Wanted {
+        const char* section;
+        std::string key;
+        int slot;
+    };
+    std::vector<Wanted> wanted;
+    for (const char* key : PARAMETER_KEYS)
+        wanted.push_back(Wanted{ PARAMETERS, key, 0 });
+    for (int slot = 1; slot <= 59; ++slot)
+        wanted.push_back(Wanted{ SAT_POSITIONS, std::to_string(slot), slot });
+    std::map<int, std::string> readAt;   // line index -> the text the plug-in gets from it
+    std::map<int, int> slotAt;           // line index -> its slot
+    std::map<std::string, int> takenAt;  // "section/key" -> line index it is read from
+    for (const Wanted& w : wanted) {
+        std::string got = Read(file, w.section, w.key, ABSENT);
+        if (got == ABSENT)
+            continue;
+        int first = -1, match = -1;
+        for (size_t i = 0; i < lines.size(); ++i) {
+            const Line& l = lines[i];
+            if (l.head || l.section < 0 || !SameText(lines[l.section].name, w.section) || !SameText(l.name, w.key))
+                continue;
+            if (first < 0)
+                first = static_cast<int>(i);
+            if (match < 0 && l.value.substr(0, got.size()) == got && (got.size() == 9 || l.value.size() == got.size()))
+                match = static_cast<int>(i);
+        }
+        int at = match >= 0 ? match : first;
+        if (at < 0)
+            continue;
+        lines[at].read = true;
+        readAt[at] = got;
+        slotAt[at] = w.slot;
+        takenAt[std::string(w.section) + "/" + w.key] = at;
+    }
+
+    for (size_t i = 0; i < lines.size(); ++i) {
+        const Line& l = lines[i];
+        if (l.head) {
+            if (!SameText(l.name, PARAMETERS) && !SameText(l.name, SAT_POSITIONS)) {
+                Add(findings, l, l.text + ": the plug-in reads only [Parameters] and [SatPositions]: it does not "
+                                          "read the lines of this section");
+            } else if (l.repeat) {
+                int read = 0, unread = 0;
+                for (size_t j = i + 1; j < lines.size() && !lines[j].head; ++j)
+                    (lines[j].read ? read : unread) += 1;
+                std::string takes = unread == 0 ? "the plug-in reads the lines of both"
+                                  : read == 0   ? "the plug-in reads only the first"
+                                                : "the plug-in reads from this one only keys the first lacks";
+                Add(findings, l, l.text + " comes a second time (the first is at line " + std::to_string(l.firstHead) +
+                                     "): " + takes + "; write each key once, under one " + l.text);
+            }
+            continue;
+        }
+        if (l.section < 0) {
+            bool parameter = false;
+            for (const char* key : PARAMETER_KEYS)
+                parameter = parameter || SameText(l.name, key);
+            Add(findings, l, l.text + ": the plug-in does not read this line: it stands before any [section]; put it "
+                                      "under " + (parameter ? "[Parameters]" : SlotOfKey(l.name) ? "[SatPositions]" : "its section"));
+            continue;
+        }
+        const Line& head = lines[l.section];
+        bool parameters = SameText(head.name, PARAMETERS);
+        if (!parameters && !SameText(head.name, SAT_POSITIONS))
+            continue; // said once, at the section's head
+        if (l.read) {
+            std::string what = ValueFinding(l, readAt[static_cast<int>(i)], slotAt[static_cast<int>(i)]);
+            if (!what.empty())
+                Add(findings, l, what);
+            continue;
+        }
+        int slot = parameters ? 0 : SlotOfKey(l.name);
+        bool known = slot > 0;
+        for (const char* key : PARAMETER_KEYS)
+            known = known || (parameters && SameText(l.name, key));
+        std::string unread = l.text + ": the plug-in does not read this line: ";
+        if (!known && parameters) {
+            Add(findings, l, unread + "[Parameters] holds only Position, Steps and AutoDrive, each as KEY=VALUE");
+            continue;
+        }
+        if (!known) {
+            std::string digits = l.name;
+            digits.erase(0, std::min(digits.find_first_not_of('0'), digits.size()));
+            int meant = SlotOfKey(digits);
+            if (meant > 0 && l.name.find_first_not_of("0123456789") == std::string::npos)
+                Add(findings, l, unread + "it looks for slot " + digits + " as \"" + digits + "\", not \"" + l.name +
+                                     "\"; write " + digits + "=" + l.value);
+            else
+                Add(findings, l, unread + "it reads only the slots 1 to 59, each as SLOT=VALUE; use a free slot "
+                                          "from 1 to 59");
+            continue;
+        }
+        std::string key = parameters ? std::string(PARAMETERS) + "/" : std::string(SAT_POSITIONS) + "/";
+        for (const char* k : PARAMETER_KEYS)
+            if (parameters && SameText(l.name, k))
+                key += k;
+        if (!parameters)
+            key += std::to_string(slot);
+        auto taken = takenAt.find(key);
+        if (taken != takenAt.end())
+            Add(findings, l, unread + (parameters ? l.name : "slot " + l.name) + " is given twice, and it takes line " +
+                                 std::to_string(lines[taken->second].number) + "'s (" + lines[taken->second].text +
+                                 "); keep one of the two lines");
+        else if (head.repeat)
+            Add(findings, l, unread + "it stands in a second " + head.text + ", which the plug-in does not look into; "
+                                 "move it under the first (line " + std::to_string(head.firstHead) + ")");
+        else
+            Add(findings, l, unread + "the profile functions do not find it" +
+                                 (byteOrderMark ? " (the file starts with a UTF-8 byte-order mark: save it as ANSI text)" : ""));
+    }
+
+    // A satellite in two slots: Auto Drive only ever finds the lowest.
+    std::map<unsigned, int> lowest; // satellite value -> its lowest slot
+    PluginSettings settings = ReadAsPlugin(file);
+    for (int slot = 1; slot <= 59; ++slot) {
+        unsigned value = settings.slots[slot];
+        auto at = takenAt.find(std::string(SAT_POSITIONS) + "/" + std::to_string(slot));
+        if (value == NO_SATELLITE || at == takenAt.end())
+            continue;
+        auto first = lowest.find(value);
+        if (first == lowest.end()) {
+            lowest[value] = slot;
+            continue;
+        }
+        const Line& l = lines[at->second];
+        auto firstLine = takenAt.find(std::string(SAT_POSITIONS) + "/" + std::to_string(first->second));
+        Add(findings, l, l.text + ": slot " + std::to_string(slot) + " holds " + SatelliteWithValue(static_cast<int>(value)) +
+                             ", as slot " + std::to_string(first->second) + " does (line " +
+                             std::to_string(lines[firstLine->second].number) + "): Auto Drive only ever goes to slot " +
+                             std::to_string(first->second) + ", the lowest; write " + std::to_string(slot) +
+                             "=9999, or link slot " + std::to_string(slot) + " to another satellite");
+    }
+    std::stable_sort(findings.begin(), findings.end(),
+                     [](const SettingsFinding& a, const SettingsFinding& b) { return a.line < b.line; });
+    return findings;
+}
+
+std::vector<std::string> FindingLines(const std::vector<SettingsFinding>& findings)
+{
+    std::vector<std::string> lines;
+    for (const SettingsFinding& f : findings)
+        lines.push_back("line " + std::to_string(f.line) + ": " + f.what);
+    return lines;
+}
+
+int LinesWithFindings(const std::vector<SettingsFinding>& findings)
+{
+    int lines = 0;
+    for (size_t i = 0; i < findings.size(); ++i)
+        lines += i == 0 || findings[i].line != findings[i - 1].line ? 1 : 0;
+    return lines;
+}

@@ -1,0 +1,36 @@
+// The plug-in's settings file read as the plug-in reads it, and checked line
+// by line for every value that the plug-in takes otherwise than it is
+// written, with what to write instead.
+#ifndef SIMHOST_SETTINGS_CHECK_H
+#define SIMHOST_SETTINGS_CHECK_H
+
+#include <string>
+#include <vector>
+
+// What the plug-in holds after reading `file` (a full path): its own
+// defaults where a key is missing, its own conversion of the text.
+struct PluginSettings {
+    unsigned position = 0;
+    unsigned steps = 1;
+    bool autoDrive = false;
+    unsigned slots[60] = {}; // 1 to 59 are read
+};
+PluginSettings ReadAsPlugin(const std::string& file);
+
+// One line of the file that the plug-in takes otherwise than written.
+struct SettingsFinding {
+    int line;         // 1 for the first line of the file
+    std::string what; // the line as written, what the plug-in takes, and what to write
+};
+
+// The findings for `file`, in the order of its lines; `problem` gets why
+// the file cannot be checked at all (missing, a folder, UTF-16), else empty.
+std::vector<SettingsFinding> CheckSettingsFile(const std::string& file, std::string& problem);
+
+// How many lines of the file have findings.
+int LinesWithFindings(const std::vector<SettingsFinding>& findings);
+
+// "line 2: ..." for each finding, for a session's start and for --check.
+std::vector<std::string> FindingLines(const std::vector<SettingsFinding>& findings);
+
+#endif
