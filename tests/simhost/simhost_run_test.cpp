@@ -377,8 +377,29 @@ const SessionCase SESSIONS[] = {
     { "ANumberTheDialogRefusesIsSaid",
       "open\ntype Position 300\npress Store\ntype Steps 12\ntype Position\nclose\n",
       { "type \"300\" into Position\n"
-        "            the Position box shows \"30\", not \"300\": the dialog takes only whole numbers from 0 to 255\n" },
-      { "shows \"12\"", "shows \"\"" } },
+        "            the Position box shows \"30\", not \"300\": it takes only whole numbers from 0 to 255, so the "
+        "plug-in takes Position 30\n",
+        "type \"12\" into Steps\n            the Steps box shows \"12\": the plug-in takes Steps 12\n",
+        "clear the Position box\n"
+        "            the Position box is empty, which the plug-in reads as Position 0: no slot (Goto drives to the "
+        "reference position)\n" },
+      { "shows \"\"" } },
+    { "TypeSelectsTheTextAndTypesOverItKeyByKey",
+      "open\ntype Steps abc\npress Drive - Steps / East\ntype Steps 3x\ntype Steps\npress Drive - Steps / West\n"
+      "type Steps 200\nclose\n",
+      { "type \"abc\" into Steps\n"
+        "            the Steps box shows \"1\", not \"abc\": it takes only whole numbers from 0 to 255, so the plug-in "
+        "takes Steps 1\n"
+        "[    0.0 s] press Drive - Steps / East\n"
+        "[    0.0 s] DiSEqC E0 31 68 FF  Drive east 1 step\n",
+        "the Steps box shows \"3\", not \"3x\": it takes only whole numbers from 0 to 255, so the plug-in takes Steps 3\n",
+        "clear the Steps box\n"
+        "            the Steps box is empty, which the plug-in reads as Steps 0: the step buttons drive until Stop\n"
+        "[    0.0 s] press Drive - Steps / West\n"
+        "[    0.0 s] DiSEqC E0 31 69 00  Drive west until halted\n",
+        "the Steps box shows \"200\": the plug-in takes Steps 200: each step button drives for 56 s\n",
+        "  Position=0 Steps=200 AutoDrive=Off" },
+      { "Steps=0", "68 00" } },
     { "SaveSaysWhichSlotIsLinkedToWhichSatellite",
       "zap Bravo News\nopen\ntype Position 4\npress Save\ntype Position 0\npress Save\ntype Position 60\npress Save\nclose\n",
       { "press Save\n            slot 4 (the Position box) is now linked to 13.0E (satellite value 130)",

@@ -48,6 +48,34 @@ std::string FirstWord(const std::string& text, std::string& rest)
     return text.substr(0, space);
 }
 
+// What a box shows after typing, and the number the plug-in reads from it
+// as the dialog does (an empty box reads 0), with what that number does.
+std::string BoxWords(HWND dialog, HWND box, const std::string& name, const std::string& typed)
+{
+    char shown[64] = "";
+    GetWindowTextA(box, shown, sizeof shown);
+    BOOL read = FALSE;
+    UINT number = GetDlgItemInt(dialog, GetDlgCtrlID(box), &read, FALSE);
+    unsigned taken = read ? number & 0xFF : 0;
+    bool steps = SameText(name, "Steps") || SameText(name, "Drive - Steps");
+    std::string field = steps ? "Steps" : "Position";
+    std::string words = *shown == '\0' ? "the " + name + " box is empty, which the plug-in reads as " + field + " 0"
+                                       : "the " + name + " box shows \"" + shown + "\"";
+    if (*shown != '\0' && typed != shown)
+        words += ", not \"" + typed + "\": it takes only whole numbers from 0 to 255";
+    if (*shown != '\0')
+        words += std::string(typed != shown ? ", so" : ":") + " the plug-in takes " + field + " " + std::to_string(taken);
+    if (steps && taken == 0)
+        words += ": the step buttons drive until Stop";
+    else if (steps && taken > 128)
+        words += ": each step button drives for " + std::to_string(256 - taken) + " s";
+    else if (!steps && taken == 0)
+        words += ": no slot (Goto drives to the reference position)";
+    else if (!steps && taken > 59)
+        words += ", which is no slot (slots go from 1 to 59)";
+    return words;
+}
+
 } // namespace
 
 Script::Script(FILE* input, const std::string& name, SimHost& host, PluginModule& plugin,
@@ -225,22 +253,18 @@ Script::Outcome Script::Type(HWND dialog, const std::string& rest)
         FindControl(dialog, ControlKind::Edit, first.empty() ? "?" : first, error);
         return Fail("type: " + error);
     }
-    m_host.Say("type \"" + text + "\" into " + name);
-    // As a user does: focus, select all, delete, then each key.
+    m_host.Say(text.empty() ? "clear the " + name + " box" : "type \"" + text + "\" into " + name);
+    // As a person does: into the box, its text selected, then key by key
+    // over it; a key the box refuses leaves the text as it is. No text
+    // deletes the selected text.
     SetFocus(box);
     SendMessageA(box, EM_SETSEL, 0, -1);
-    SendMessageA(box, WM_CLEAR, 0, 0);
+    if (text.empty())
+        SendMessageA(box, WM_CLEAR, 0, 0);
     for (char c : text)
         SendMessageA(box, WM_CHAR, static_cast<unsigned char>(c), 1);
-    // The dialog may refuse keys: say what the box holds when it is not
-    // what was typed.
-    if (IsWindow(box)) {
-        char shown[64] = "";
-        GetWindowTextA(box, shown, sizeof shown);
-        if (text != shown)
-            m_host.SayMore("the " + name + " box shows \"" + shown + "\", not \"" + text +
-                           "\": the dialog takes only whole numbers from 0 to 255");
-    }
+    if (IsWindow(box))
+        m_host.SayMore(BoxWords(dialog, box, name, text));
     NoteDialog(dialog);
     return Outcome::Next;
 }
