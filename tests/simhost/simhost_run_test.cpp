@@ -423,8 +423,19 @@ const SessionCase SESSIONS[] = {
       "zap Alpha One\nopen\npress Drive / West\nwait picture 10\npress Drive / Stop\nwait picture 5\nclose\n",
       { "[   10.0 s] the picture of \"Alpha One\" did not come within 10 s\n"
         "            signal 0%: no picture of \"Alpha One\" (19.2E lies 24.2 deg east of where the dish looks)",
-        "[   15.0 s] the picture of \"Alpha One\" did not come within 5 s: the dish stood still" },
-      { "comes:" } },
+        "[   10.0 s] the picture of \"Alpha One\" cannot come: the dish stands still, at -15.0 deg (looks at 5.0W); "
+        "drive it towards the satellite first\n"
+        "            signal 0%: no picture of \"Alpha One\" (19.2E lies 24.2 deg east of where the dish looks)\n"
+        "[   10.0 s] press OK" },
+      { "comes:", "within 5 s", "[   15.0 s]" } },
+    { "WaitPictureEndsAtOnceWhenTheDishComesToRest",
+      "zap Alpha One\nopen\npress Drive / West\nwait picture 60\nwait picture 60\nclose\n",
+      { "[   40.0 s] dish at -60.0 deg (looks at 50.0W): turned 60.0 deg west in 40.0 s, stopped at the west end stop\n",
+        "[   40.0 s] the picture of \"Alpha One\" cannot come: the dish stands still at the west end stop, at -60.0 deg "
+        "(looks at 50.0W); drive it towards the satellite first\n"
+        "[   40.0 s] the picture of \"Alpha One\" cannot come",
+        "40.0 s of virtual time" },
+      { "did not come", "[   60.0 s]", "[  100.0 s]" } },
     { "PictureComesAndGoesWhileTheDishPassesTheSatellite",
       "zap Alpha One\nopen\npress Drive / East\nwait 20\npress Drive / Stop\nclose\n",
       { "[    5.8 s] the picture of \"Alpha One\" comes: signal 50%",

@@ -294,19 +294,36 @@ bool SimHost::WaitForPicture(double seconds)
         return true;
     }
     const PositionerSettings& s = m_positioner.Settings();
-    double a0 = m_positioner.AngleNow(m_now);
-    if (m_tunedHasOrbit && m_positioner.Moving()) {
-        PictureSpan span = PictureAlong(s, m_satelliteAngle, a0, m_positioner.AngleNow(m_now + seconds));
-        if (span.any) {
-            Wait(fabs(span.enter - a0) / s.speed);
-            return true;
+    bool rested = false; // a move ended on the way: its lines told the signal
+    if (m_positioner.Moving()) {
+        double a0 = m_positioner.AngleNow(m_now);
+        if (m_tunedHasOrbit) {
+            PictureSpan span = PictureAlong(s, m_satelliteAngle, a0, m_positioner.AngleNow(m_now + seconds));
+            if (span.any) {
+                Wait(fabs(span.enter - a0) / s.speed);
+                return true;
+            }
         }
+        // The dish comes to rest on the way (at its target or an end stop):
+        // from then on the picture cannot come.
+        double rest = m_positioner.MoveEndTime() - m_now;
+        if (rest >= seconds) {
+            Wait(seconds);
+            Say("the picture of " + channel + " did not come within " + Fixed(seconds, "%g") + " s");
+            SayMore(SignalWords(m_positioner.AngleNow(m_now)));
+            return false;
+        }
+        Wait(rest);
+        rested = true;
     }
-    bool moving = m_positioner.Moving();
-    Wait(seconds);
-    Say("the picture of " + channel + " did not come within " + Fixed(seconds, "%g") + " s" +
-        (moving ? "" : ": the dish stood still"));
-    SayMore(SignalWords(m_positioner.AngleNow(m_now)));
+    // Standing still, the dish never brings the picture: said at once.
+    double angle = m_positioner.AngleNow(m_now);
+    std::string stop = fabs(angle - s.eastStop) < 1e-9 ? " at the east end stop"
+                     : fabs(angle - s.westStop) < 1e-9 ? " at the west end stop" : "";
+    Say("the picture of " + channel + " cannot come: the dish stands still" + stop + ", at " + Looking(angle) +
+        "; drive it towards the satellite first");
+    if (!rested)
+        SayMore(SignalWords(angle));
     return false;
 }
 
