@@ -67,10 +67,22 @@ if ! (cd "$scratch/unpacked" && cmake -E tar xf "$scratch/first/$name.zip") || [
     exit 1
 fi
 listed=$(cd "$unpacked" && ls -A | tr '\n' ' ')
-expected="CHANGELOG.md LICENSE README.md SHA256SUMS Tarvimotor.dll demo.txt dialog.png simhost.exe "
+expected="CHANGELOG.md LICENSE README.md SHA256SUMS Tarvimotor.dll demo.bat demo.txt dialog.png simhost.exe "
 [ "$listed" = "$expected" ] || fail "the archive holds: $listed; expected: $expected"
 (cd "$unpacked" && sha256sum -c --quiet SHA256SUMS >&2) || fail "SHA256SUMS do not verify"
 cmp "$unpacked/Tarvimotor.dll" "$dll" >&2 || fail "the DLL in the archive is not $dll, the one of this pass"
+
+cmp "$unpacked/demo.bat" "$source/tools/simhost/demo.bat" >&2 || fail "the archive's demo.bat is not tools/simhost/demo.bat"
+
+# The change log is the users' part of CHANGELOG.md: every version, nothing
+# for those who build it.
+changelog="$unpacked/CHANGELOG.md"
+for heading in $(grep -o '^## [0-9][0-9.]*' "$source/CHANGELOG.md" | cut -c4-); do
+    grep -q "^## $heading" "$changelog" || fail "the archive's change log lacks version $heading"
+done
+if grep -n -E 'For (those who build|users of)|make test|ctest' "$changelog" >"$scratch/found"; then
+    fail "the archive's change log is not for users only: $(head -n 1 "$scratch/found")"
+fi
 
 # The README is the one for users, and the picture it shows is there.
 readme="$unpacked/README.md"
