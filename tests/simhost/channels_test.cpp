@@ -20,8 +20,12 @@ TEST(ChannelList, BadLinesAreNamedWithFileAndLine)
 {
     std::vector<Channel> channels;
     EXPECT_EQ("my.txt:2: expected \"NAME = SATELLITE\", got \"Orphan\"", ParseChannels("A = 1\nOrphan\n", "my.txt", channels));
-    EXPECT_EQ("my.txt:1: expected a satellite after '=' (19.2E, 30.0W, or a value from 0 to 65535), got \"19.2\"",
-              ParseChannels("A = 19.2\n", "my.txt", channels));
+    const char* expected = "expected a satellite after '=': an orbital position from 0.0 to 180.0 degrees, E or W, to a "
+                           "tenth (19.2E, 30.0W), or a satellite value from 0 to 65535; got ";
+    EXPECT_EQ(std::string("my.txt:1: ") + expected + "\"19.2\"", ParseChannels("A = 19.2\n", "my.txt", channels));
+    EXPECT_EQ(std::string("my.txt:1: ") + expected + "\"181.0E\"", ParseChannels("A = 181.0E\n", "my.txt", channels))
+        << "the range of orbital positions is not named";
+    EXPECT_EQ(std::string("my.txt:1: ") + expected + "\"70000\"", ParseChannels("A = 70000\n", "my.txt", channels));
     EXPECT_EQ("my.txt:2: channel \"a\" is listed twice", ParseChannels("A = 1\na = 2\n", "my.txt", channels));
     EXPECT_EQ("my.txt: no channels in the list", ParseChannels("# nothing\n", "my.txt", channels));
 }

@@ -85,7 +85,8 @@ one_case() {
     exec 4>&-
     fail=""
     [ "$took" -le 2000 ] || fail="$fail; On_Exit came ${took} ms after Ctrl-C"
-    grep -q "interrupted: the session ends, the plug-in is stopped and writes its settings" "$scratch/out" || fail="$fail; it did not say it was interrupted"
+    grep -q "interrupted: the session ends" "$scratch/out" || fail="$fail; it did not say it was interrupted"
+    [ "$(grep -c "writes its settings" "$scratch/out")" -eq 1 ] || fail="$fail; it did not say once that the plug-in writes its settings"
     grep -q "On_Exit" "$scratch/out" || fail="$fail; the plug-in got no On_Exit"
     grep -q "end of the script" "$scratch/out" && fail="$fail; it called Ctrl-C the end of the script"
     [ -f "$scratch/work/Tarvimotor.ini" ] || fail="$fail; no settings file was written"

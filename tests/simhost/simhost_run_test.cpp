@@ -781,6 +781,18 @@ TEST_F(Simhost, HelpListsTheScriptCommands)
     EXPECT_EQ(0u, help.status) << help.err;
     EXPECT_NE(std::string::npos, help.out.find("  wait picture SECONDS ")) << help.out;
     EXPECT_NE(std::string::npos, help.out.find("channel \"Alpha One\"")) << "help ended the session";
+    EXPECT_NE(std::string::npos, help.out.find("Ctrl-D and Enter")) << "help does not say how to end a typed session";
+}
+
+TEST_F(Simhost, AControlKeyTypedAtThePromptIsLeftOutOfTheCommand)
+{
+    RunOptions typed;
+    typed.input = "\x0Czap Alpha One\nzap Bravo\x7F News\n";
+    ProgramRun run = RunSimhost(dir, "--workdir work -", typed);
+    EXPECT_EQ(0u, run.status) << run.err;
+    EXPECT_EQ("", run.err) << "a typed control key was taken for a file that is no script";
+    EXPECT_NE(std::string::npos, run.out.find("channel \"Alpha One\"")) << run.out;
+    EXPECT_NE(std::string::npos, run.out.find("channel \"Bravo News\"")) << run.out;
 }
 
 TEST_F(Simhost, TypedInputGoesOnPastACommandThatNeedsTheDialog)

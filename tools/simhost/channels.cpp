@@ -120,8 +120,8 @@ std::string ParseChannels(const std::string& text, const std::string& file, std:
         if (name.empty())
             return where + "expected a channel name before '='";
         if (!ParseSatellite(value, satellite))
-            return where + "expected a satellite after '=' (19.2E, 30.0W, or a value from 0 to 65535), got \"" + value +
-                   "\"";
+            return where + "expected a satellite after '=': an orbital position from 0.0 to 180.0 degrees, E or W, "
+                           "to a tenth (19.2E, 30.0W), or a satellite value from 0 to 65535; got \"" + value + "\"";
         if (FindChannel(channels, name) != nullptr)
             return where + "channel \"" + name + "\" is listed twice";
         if (satellite == 9999 && warnings != nullptr)

@@ -18,7 +18,8 @@ const char SCRIPT_COMMANDS[] =
     "  close                 press OK: the dialog closes\n"
     "  pause SECONDS         real seconds, to watch the dialog\n"
     "  help                  this list\n"
-    "  quit                  end the session (so does the end of the script)\n";
+    "  quit                  end the session; so does the end of the script, and\n"
+    "                        at the prompt Ctrl-C, or Ctrl-Z or Ctrl-D and Enter\n";
 
 namespace {
 
@@ -116,7 +117,7 @@ Script::Outcome Script::End(Ending why)
 {
     m_ending = why;
     if (why == Ending::Interrupt)
-        m_host.Say("interrupted: the session ends, the plug-in is stopped and writes its settings");
+        m_host.Say("interrupted: the session ends"); // On_Exit follows, and says what it does
     return Outcome::End;
 }
 
@@ -144,6 +145,18 @@ Script::Outcome Script::RunLine()
         if (m_options.interactive)
             fputs("\n", stdout); // below the last prompt
         return End(Interrupted() ? Ending::Interrupt : Ending::Script);
+    }
+    bool typed = m_options.keepGoing && !(m_line == 1 && LooksLikeUtf16(line));
+    if (typed) {
+        // A key such as Ctrl-L pressed at the prompt goes into the line: it
+        // is left out, and the rest is the command.
+        std::string keys;
+        for (char c : line) {
+            unsigned char key = static_cast<unsigned char>(c);
+            if ((key >= 0x20 && key != 0x7F) || c == '\t')
+                keys += c;
+        }
+        line = keys;
     }
     if (!IsTextLine(line))
         return Fail(m_line == 1 && LooksLikeUtf16(line)
