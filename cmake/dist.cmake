@@ -2,7 +2,9 @@
 # the DLL, the simulator and its demo, the README for users with the picture
 # of the dialog, the licence, the change log and the SHA-256 sums of them
 # all. Only a DLL that the last test run passed goes in: the run writes the
-# SHA-256 of each DLL it passed into passed-dlls.sha256 (cmake/run-tests.sh).
+# SHA-256 of each DLL it passed into passed-dlls.sha256 (cmake/run-tests.sh),
+# and make-dist.sh checks it. The Makefile's make dist runs make-dist.sh
+# itself, with the same files, so that a refusal is its one line alone.
 set(TARVIMOTOR_DIST_NAME "Tarvimotor-${PROJECT_VERSION}-win32")
 # Everything of the archive but the DLL, in one file that the archive's test
 # reads too, so that it packs the same files around the DLL of its own pass.
@@ -21,12 +23,8 @@ set(FILES
     [==[${PROJECT_SOURCE_DIR}/CHANGELOG.md]==])
 ")
 add_custom_target(dist
-    COMMAND ${CMAKE_COMMAND}
-        -D CONTENTS=${contents}
-        -D DLL=$<TARGET_FILE:Tarvimotor>
-        -D PASSED=${CMAKE_BINARY_DIR}/passed-dlls.sha256
-        -D OUT=${CMAKE_BINARY_DIR}/dist
-        -P ${PROJECT_SOURCE_DIR}/cmake/make-dist.cmake
+    COMMAND sh ${PROJECT_SOURCE_DIR}/cmake/make-dist.sh
+        ${contents} $<TARGET_FILE:Tarvimotor> ${CMAKE_BINARY_DIR}/passed-dlls.sha256 ${CMAKE_BINARY_DIR}/dist
     DEPENDS Tarvimotor simhost zip_times
     VERBATIM
 )
