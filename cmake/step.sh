@@ -26,20 +26,28 @@ stat_of() {
     set -- ${line##*) }
     state=${1:--} parent=${2:--} start=${20:--}
 }
-# HUP taken by make: bit 1 of its blocked signals, while it is still the
-# make that started this step.
+# HUP taken by make, while it is still the make that started this step: in
+# its handler, make holds HUP blocked (bit 1 of its blocked signals) but not
+# TERM (bit 15); while it starts a job, it holds both or all blocked for a
+# moment. Seen on two looks in a row, to be sure.
 stat_of "$make_pid"
 make_start=$start
+hup_looks=0
 make_got_hup() {
     [ "$make_start" != - ] || return 1
     stat_of "$make_pid"
     [ "$start" = "$make_start" ] || return 1
-    blocked=""
-    while IFS= read -r field; do
-        case "$field" in SigBlk:*) blocked=${field#SigBlk:} ;; esac
+    blocked=0000
+    while read -r name value; do
+        if [ "$name" = SigBlk: ]; then blocked=$value; fi
     done <"/proc/$make_pid/status"
-    case "$blocked" in *[13579bBdDfF]) return 0 ;; esac
-    return 1
+    low=${blocked#"${blocked%????}"}
+    if [ "$((0x${low:-0} & 0x4001))" -eq 1 ]; then
+        hup_looks=$((hup_looks + 1))
+    else
+        hup_looks=0
+    fi
+    [ "$hup_looks" -ge 2 ]
 }
 
 # COMMAND, with the default INT (a shell starts a job in the background with
