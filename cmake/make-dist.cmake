@@ -7,6 +7,8 @@
 # files: one folder NAME, the DLL, the files in the order given, then
 # SHA256SUMS, every entry with the same time, mode and owner.
 include("${CONTENTS}")
+# (The archive is written from inside OUT.)
+get_filename_component(OUT "${OUT}" ABSOLUTE)
 set(stage "${OUT}/${NAME}")
 set(archive "${OUT}/${NAME}.zip")
 # No archive of an earlier DLL is left to be taken for this one's.

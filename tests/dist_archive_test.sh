@@ -51,8 +51,8 @@ if ! make_dist "$scratch/first" "$scratch/passed" "$dll" || [ ! -f "$scratch/fir
     echo "FAIL: make dist wrote no $name.zip of $dll, which the record holds as passed" >&2
     exit 1
 fi
-sleep 1 # new copies of the files, with other times
-if ! make_dist "$scratch/second" "$scratch/passed" "$dll"; then
+sleep 1 # new copies of the files, with other times; the folder named as make dist names it, from where it runs
+if ! (cd "$scratch" && make_dist second "$scratch/passed" "$dll"); then
     cat "$scratch/second.log" >&2
     fail "make dist failed the second time"
 elif ! cmp "$scratch/first/$name.zip" "$scratch/second/$name.zip" >&2; then
