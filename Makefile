@@ -13,10 +13,23 @@
 #   make screenshot  a new picture of the dialog for the README
 #   make check-debian13  (root) the two commands above on a fresh Debian 13
 #                    tree in build/debian13, as root and as a normal user
+#   V=1              with any of them: the whole output of the set-up,
+#                    configure and build steps as it comes, and the build's
+#                    commands; without it, each says in a line where its log is
 BUILD := build
 LLVM_BUILD := build-llvm
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
-SESSION := sh cmake/wine-session.sh
+V ?= 0
+verbose := $(filter-out 0,$(V))
+# Each step runs through step.sh, which passes on a HUP that make takes, as
+# make itself passes on a TERM (exec: the TERM reaches step.sh, not a shell
+# between). Paths are quoted with ' (the folders target refuses a path that
+# holds one).
+step = exec sh cmake/step.sh "$$PPID"
+# step_logged LOG WORDS COMMAND: the output in LOG, WORDS said instead;
+# with V=1, the output as it comes.
+step_logged = $(step) '$(if $(verbose),,$(1))' '$(if $(verbose),,$(2) (log: $(1)))' $(3)
+SESSION := $(step) '' '' sh cmake/wine-session.sh
 # Where a display is there to watch, the demo waits a little before each
 # step in the dialog.
 DEMO_DELAY := $(if $(DISPLAY),400,0)
@@ -27,46 +40,65 @@ MAKEFLAGS += --no-print-directory
 # through: only that writes cmake_install.cmake. What a failed one left (its
 # cache, its compiler checks) is removed first, so that the next make tries
 # again from the start.
-configure = if [ ! -f $(1)/CMakeCache.txt ] || [ ! -f $(1)/cmake_install.cmake ]; then \
-	    rm -rf $(1)/CMakeCache.txt $(1)/CMakeFiles && cmake -S . -B $(1) $(2); \
+configure = if [ ! -f '$(1)/CMakeCache.txt' ] || [ ! -f '$(1)/cmake_install.cmake' ]; then \
+	    rm -rf '$(1)/CMakeCache.txt' '$(1)/CMakeFiles' && mkdir -p '$(1)' && \
+	    $(call step_logged,$(1)/configure.log,Configuring $(1),cmake -S . -B '$(1)' $(2)); \
 	fi
+# Builds target $(2) of tree $(1), saying $(3).
+compile = $(call step_logged,$(1)/build.log,$(3),cmake --build '$(1)' --target $(2) -j $(JOBS) $(if $(verbose),--verbose))
+build_words = Building the DLL, the simulator and the tests in $(BUILD)
+llvm_words = Building the DLL with LLVM in $(LLVM_BUILD)
 
-.PHONY: all setup build llvm demo test dist bench screenshot check-debian13 clean
+.PHONY: all folders setup build llvm demo test dist bench screenshot check-debian13 clean
 
 all: demo
 
-setup:
-	@sh cmake/setup.sh
+# A path that the resource compiler cannot take (a single quote) is refused
+# at the start, and so is a TMPDIR that names no folder (Wine's server and
+# the tests make their folders there).
+folders:
+ifneq ($(findstring ',$(CURDIR)$(BUILD)$(LLVM_BUILD)),)
+	@echo "The path of this checkout or of a build folder holds a single quote ('), which the resource compiler cannot take: use a folder without one." >&2; exit 1
+endif
+	@if [ -n "$${TMPDIR:-}" ] && [ ! -d "$$TMPDIR" ]; then \
+	    echo "TMPDIR names $$TMPDIR, which is no folder: create it, or unset TMPDIR." >&2; exit 1; \
+	fi
+
+setup: folders
+	@$(step) '' '' sh cmake/setup.sh '$(BUILD)/setup.log' $(if $(verbose),--verbose)
 
 build: setup
 	@$(call configure,$(BUILD),-DCMAKE_TOOLCHAIN_FILE=cmake/mingw-i686.cmake -DCMAKE_BUILD_TYPE=Release)
-	cmake --build $(BUILD) -j $(JOBS)
+	@$(call compile,$(BUILD),all,$(build_words))
 
 llvm: setup
 	@$(call configure,$(LLVM_BUILD),-DCMAKE_TOOLCHAIN_FILE=cmake/llvm-i686.cmake -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF)
-	cmake --build $(LLVM_BUILD) --target Tarvimotor -j $(JOBS)
+	@$(call compile,$(LLVM_BUILD),Tarvimotor,$(llvm_words))
 
 demo: build
-	@$(SESSION) --use-display $(BUILD) sh tools/simhost/demo.sh $(BUILD) $(DEMO_DELAY)
+	@$(SESSION) --use-display '$(BUILD)' sh tools/simhost/demo.sh '$(BUILD)' $(DEMO_DELAY)
 
 # The session's lock first: a second make test on this checkout refuses
 # before it builds anything. The rebuilds and the two passes run side by side.
 test: setup
-	@mkdir -p $(BUILD)
-	$(SESSION) --first '$(MAKE) build llvm' $(BUILD) \
-	    sh cmake/run-tests.sh --reproducible $(BUILD) $(JOBS) $(LLVM_BUILD)/Tarvimotor.dll
+	@mkdir -p '$(BUILD)'
+	@$(SESSION) --first '$(MAKE) build llvm' '$(BUILD)' \
+	    sh cmake/run-tests.sh --reproducible '$(BUILD)' $(JOBS) '$(LLVM_BUILD)/Tarvimotor.dll'
 
+# make-dist.sh itself, not the build's dist target, so that a refusal is its
+# one line alone.
 dist: build
-	@$(SESSION) $(BUILD) cmake --build $(BUILD) --target dist
+	@$(SESSION) '$(BUILD)' sh cmake/make-dist.sh '$(BUILD)/dist-contents.cmake' '$(BUILD)/Tarvimotor.dll' \
+	    '$(BUILD)/passed-dlls.sha256' '$(BUILD)/dist'
 
 bench: build
-	$(SESSION) $(BUILD) wine $(BUILD)/bench.exe
+	@$(SESSION) '$(BUILD)' wine '$(BUILD)/bench.exe'
 
 screenshot: build
-	sh tools/screenshot.sh $(BUILD) docs/dialog.png
+	@$(step) '' '' sh tools/screenshot.sh '$(BUILD)' docs/dialog.png
 
-check-debian13:
-	@sh cmake/check-debian13.sh $(BUILD)/debian13
+check-debian13: folders
+	@$(step) '' '' sh cmake/check-debian13.sh '$(BUILD)/debian13'
 
-clean:
-	rm -rf $(BUILD) $(LLVM_BUILD)
+clean: folders
+	rm -rf '$(BUILD)' '$(LLVM_BUILD)'

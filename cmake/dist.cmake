@@ -2,8 +2,11 @@
 # the DLL, the simulator and its demo (the script and the batch file that
 # runs it in a folder of its own), the README for users with the picture of
 # the dialog, the licence, the change log for users and the SHA-256 sums of
-# them all. Only a DLL that the last test run passed goes in: the run writes the
-# SHA-256 of each DLL it passed into passed-dlls.sha256 (cmake/run-tests.sh).
+# them all. Only a DLL that the last test run passed goes in: the run writes
+# the SHA-256 of each DLL it passed into passed-dlls.sha256
+# (cmake/run-tests.sh), and make-dist.sh checks it. The Makefile's make dist
+# runs make-dist.sh itself, with the same files, so that a refusal is its one
+# line alone.
 set(TARVIMOTOR_DIST_NAME "Tarvimotor-${PROJECT_VERSION}-win32")
 # The change log for users: each version's changes without the part for
 # those who build it (from its line "For those who build" to the next
@@ -50,12 +53,8 @@ set(FILES
     [==[${CMAKE_BINARY_DIR}/users/CHANGELOG.md]==])
 ")
 add_custom_target(dist
-    COMMAND ${CMAKE_COMMAND}
-        -D CONTENTS=${contents}
-        -D DLL=$<TARGET_FILE:Tarvimotor>
-        -D PASSED=${CMAKE_BINARY_DIR}/passed-dlls.sha256
-        -D OUT=${CMAKE_BINARY_DIR}/dist
-        -P ${PROJECT_SOURCE_DIR}/cmake/make-dist.cmake
+    COMMAND sh ${PROJECT_SOURCE_DIR}/cmake/make-dist.sh
+        ${contents} $<TARGET_FILE:Tarvimotor> ${CMAKE_BINARY_DIR}/passed-dlls.sha256 ${CMAKE_BINARY_DIR}/dist
     DEPENDS Tarvimotor simhost zip_times
     VERBATIM
 )

@@ -1,31 +1,22 @@
-# Writes OUT/NAME.zip (cmake -P) with DLL and the files that CONTENTS names,
-# but only when PASSED, the record of the last test run, holds the SHA-256 of
-# DLL: an archive is never made of a DLL that the tests have not passed as it
-# is now.
-#   cmake -D CONTENTS=FILE -D DLL=FILE -D PASSED=FILE -D OUT=DIR -P make-dist.cmake
+# Writes OUT/NAME.zip (cmake -P) with DLL and the files that CONTENTS names;
+# make-dist.sh runs it once it has found DLL in the record of passed DLLs.
+# With REMOVE_ONLY, only removes what an earlier run wrote.
+#   cmake -D CONTENTS=FILE -D DLL=FILE -D OUT=DIR [-D REMOVE_ONLY=ON] -P make-dist.cmake
 # CONTENTS sets NAME, FILES and ZIP_TIMES (the command that fixes what
 # cmake -E tar takes from the files). The archive is the same for the same
 # files: one folder NAME, the DLL, the files in the order given, then
 # SHA256SUMS, every entry with the same time, mode and owner.
 include("${CONTENTS}")
+# (The archive is written from inside OUT.)
+get_filename_component(OUT "${OUT}" ABSOLUTE)
 set(stage "${OUT}/${NAME}")
 set(archive "${OUT}/${NAME}.zip")
 # No archive of an earlier DLL is left to be taken for this one's.
 file(REMOVE_RECURSE "${stage}")
 file(REMOVE "${archive}")
 
-if(NOT EXISTS "${DLL}" OR IS_DIRECTORY "${DLL}")
-    message(FATAL_ERROR "There is no DLL ${DLL} to pack: build it, run make test, then make dist.")
-endif()
-file(SHA256 "${DLL}" dll_hash)
-set(dll_passed "")
-if(EXISTS "${PASSED}")
-    file(STRINGS "${PASSED}" dll_passed REGEX "^${dll_hash}  ")
-endif()
-if(NOT dll_passed)
-    message(FATAL_ERROR
-        "${DLL} has not passed the tests as it is now, so it is not packed. "
-        "Run make test: once all the tests pass on this DLL, make dist packs it.")
+if(REMOVE_ONLY)
+    return()
 endif()
 
 file(MAKE_DIRECTORY "${stage}")

@@ -3,8 +3,17 @@
 # Everything present: installs nothing, prints nothing, returns at once (as
 # root or not). Something missing: as root with apt-get, installs it; as
 # another user, prints the one command that installs it and fails; without
-# apt-get, says in words what is missing and fails.
+# apt-get, says in words what is missing and fails. An install says each of
+# its steps in a line; its whole output goes to LOG (with --verbose, to the
+# terminal).
+#   setup.sh [--verbose] [LOG]
 set -eu
+verbose=no
+if [ "${1:-}" = --verbose ]; then
+    verbose=yes
+    shift
+fi
+log=${1:-}
 
 # Each missing tool: its description in words, and its Debian package.
 need() {
@@ -14,24 +23,38 @@ need() {
 }
 have() { command -v "$1" >/dev/null 2>&1; }
 
+# The system's folders; the set-up's test puts a tree of its own there.
+root=${TARVIMOTOR_SETUP_ROOT:-}
 # Wine's 32-bit part runs the i386 DLL and the test programs: its 32-bit
-# Windows-side ntdll.dll, and where Debian's layout is there, the 32-bit loader
-# that Debian's wine command runs them with.
+# Windows-side ntdll.dll, and the 32-bit loader that runs them, an ELF
+# executable for i386 named wine (Debian's wine command runs the one in
+# /usr/lib/wine), in Wine's folders or beside the wine command.
 wine32_there() {
-    set -- /usr/lib/wine/i386-windows/ntdll.dll /usr/lib32/wine/i386-windows/ntdll.dll \
-        /usr/lib/*/wine/i386-windows/ntdll.dll /usr/local/lib*/wine/i386-windows/ntdll.dll
+    beside=""
     if wine=$(command -v wine 2>/dev/null) && wine=$(readlink -f "$wine" 2>/dev/null); then
-        set -- "$@" "${wine%/*}"/../lib*/wine/i386-windows/ntdll.dll
+        beside=${wine%/*}
     fi
-    for dll; do
-        [ -f "$dll" ] || continue
-        if [ -e /usr/lib/wine/wineapploader ] || [ -e /usr/lib/wine/wine64 ]; then
-            [ -x /usr/lib/wine/wine ] && return 0
-            return 1
-        fi
-        return 0
+    dll_there=no
+    for dll in "$root"/usr/lib/wine/i386-windows/ntdll.dll "$root"/usr/lib32/wine/i386-windows/ntdll.dll \
+        "$root"/usr/lib/*/wine/i386-windows/ntdll.dll "$root"/usr/local/lib*/wine/i386-windows/ntdll.dll \
+        ${beside:+"$beside"/../lib*/wine/i386-windows/ntdll.dll}; do
+        if [ -f "$dll" ]; then dll_there=yes; fi
+    done
+    [ "$dll_there" = yes ] || return 1
+    for loader in ${wine:+"$wine"} "$root"/usr/lib/wine/wine "$root"/usr/lib32/wine/wine \
+        "$root"/usr/lib/*/wine/wine "$root"/usr/local/lib*/wine/wine ${beside:+"$beside"/../lib*/wine/wine}; do
+        if [ -f "$loader" ] && [ -x "$loader" ] && i386_elf "$loader"; then return 0; fi
     done
     return 1
+}
+# Whether file $1 is an ELF file of 32 bits for i386: its magic number,
+# class 1 and machine 3, little-endian.
+i386_elf() {
+    header=$(od -An -tx1 -N20 "$1" 2>/dev/null | tr -d ' \n')
+    case "$header" in
+        7f454c460101*0300) [ "${#header}" -eq 40 ] ;;
+        *) return 1 ;;
+    esac
 }
 check() {
     missing_words=""
@@ -63,7 +86,7 @@ check() {
         need "clang and clang++ with llvm-windres" "clang llvm"
     fi
 
-    [ -f /usr/src/googletest/CMakeLists.txt ] ||
+    [ -f "$root"/usr/src/googletest/CMakeLists.txt ] ||
         need "GoogleTest's sources (/usr/src/googletest)" googletest
     have Xvfb || need "the X virtual frame buffer (Xvfb)" xvfb
     have wine || need "Wine (wine)" wine
@@ -105,10 +128,39 @@ if [ "$(id -u)" != 0 ]; then
     exit 1
 fi
 
-echo "Installing:$missing_packages"
-sh -c "$cmd"
+# step WORDS COMMAND...: one step of the install, said in a line; its output
+# goes to the log.
+step() {
+    echo "  $1"
+    shift
+    if [ "$verbose" = yes ] || [ -z "$log" ]; then
+        "$@" && return
+    else
+        "$@" >>"$log" 2>&1 && return
+        tail -n 20 "$log" >&2
+    fi
+    echo "The install failed${log:+ (its whole output is in $log)}." >&2
+    exit 1
+}
+if [ -n "$log" ] && [ "$verbose" = no ]; then
+    mkdir -p "$(dirname -- "$log")"
+    : >"$log"
+    echo "Installing what the build needs (the whole output goes to $log):"
+else
+    echo "Installing what the build needs:"
+fi
+case "$cmd" in
+    "dpkg --add-architecture i386 && "*) step "adding the architecture i386" dpkg --add-architecture i386 ;;
+esac
+step "updating the package lists" apt-get update
+export DEBIAN_FRONTEND=noninteractive
+# shellcheck disable=SC2086 # the package names, one word each
+step "downloading:$missing_packages" apt-get install -y --no-install-recommends --download-only $missing_packages
+# shellcheck disable=SC2086
+step "installing them" apt-get install -y --no-install-recommends $missing_packages
 check
 if [ -n "$missing_packages" ]; then
     echo "Still missing after the install:$missing_words" >&2
     exit 1
 fi
+echo "  done"

@@ -4,8 +4,8 @@
 # scratch folder: it holds that DLL, the README for users with the picture it
 # shows and the other files, its SHA256SUMS verify, and writing it again a
 # moment later gives the same bytes. A DLL that the record of passed DLLs
-# does not hold is refused, and no archive is left. Runs in the Wine session
-# of the tests.
+# does not hold is refused in one line of words and nothing else, and no
+# archive is left. Runs in the Wine session of the tests.
 #   dist_archive_test.sh BUILD_DIR SOURCE_DIR VERSION
 set -u
 if [ $# -ne 3 ]; then
@@ -42,8 +42,7 @@ hash=$(sha256sum <"$dll" | cut -c1-64)
 # make_dist OUT RECORD DLL: what make dist runs, with another record of
 # passed DLLs, another DLL and another folder for the archive.
 make_dist() {
-    cmake -D "CONTENTS=$build/dist-contents.cmake" -D "DLL=$3" -D "PASSED=$2" -D "OUT=$1" \
-        -P "$source/cmake/make-dist.cmake" >"$1.log" 2>&1
+    sh "$source/cmake/make-dist.sh" "$build/dist-contents.cmake" "$3" "$2" "$1" >"$1.log" 2>&1
 }
 
 echo "$hash  $dll" >"$scratch/passed"
@@ -52,8 +51,8 @@ if ! make_dist "$scratch/first" "$scratch/passed" "$dll" || [ ! -f "$scratch/fir
     echo "FAIL: make dist wrote no $name.zip of $dll, which the record holds as passed" >&2
     exit 1
 fi
-sleep 1 # new copies of the files, with other times
-if ! make_dist "$scratch/second" "$scratch/passed" "$dll"; then
+sleep 1 # new copies of the files, with other times; the folder named as make dist names it, from where it runs
+if ! (cd "$scratch" && make_dist second "$scratch/passed" "$dll"); then
     cat "$scratch/second.log" >&2
     fail "make dist failed the second time"
 elif ! cmp "$scratch/first/$name.zip" "$scratch/second/$name.zip" >&2; then
@@ -103,9 +102,10 @@ for developer_text in 'build/' 'build-llvm' 'apt-get' 'apt install' 'make (build
     fi
 done
 
-# Refused: a DLL that no test run passed, one that passed and then changed,
-# one where only other DLLs passed. An archive of an earlier DLL is removed.
-# refused CASE RECORD DLL
+# Refused, in one line and nothing else: a DLL that no test run passed, one
+# that passed and then changed, one where only other DLLs passed, one that
+# is not there. An archive of an earlier DLL is removed.
+# refused CASE RECORD DLL MESSAGE
 refused() {
     out="$scratch/refused"
     rm -rf "$out"
@@ -113,18 +113,23 @@ refused() {
     cp "$scratch/first/$name.zip" "$out/$name.zip"
     if make_dist "$out" "$2" "$3"; then
         fail "make dist packed a DLL the tests have not passed ($1)"
-    elif ! grep -q 'has not passed the tests' "$out.log"; then
+    elif [ "$(cat "$out.log")" != "$4" ]; then
         cat "$out.log" >&2
-        fail "make dist refused a DLL the tests have not passed ($1) without saying why"
+        fail "make dist refused a DLL ($1) without saying why in its one line, which is: $4"
     fi
     [ ! -e "$out/$name.zip" ] || fail "an archive is left after make dist refused ($1)"
 }
 cp "$dll" "$scratch/changed.dll"
 printf '\0' >>"$scratch/changed.dll"
 echo "$(sha256sum <"$unpacked/simhost.exe" | cut -c1-64)  simhost.exe" >"$scratch/others"
-refused "no record" "$scratch/none" "$dll"
-refused "changed since it passed" "$scratch/passed" "$scratch/changed.dll"
-refused "only other files passed" "$scratch/others" "$dll"
+untested() {
+    echo "$1 has not passed the tests as it is now, so it is not packed. Run make test: once all the tests pass on this DLL, make dist packs it."
+}
+refused "no record" "$scratch/none" "$dll" "$(untested "$dll")"
+refused "changed since it passed" "$scratch/passed" "$scratch/changed.dll" "$(untested "$scratch/changed.dll")"
+refused "only other files passed" "$scratch/others" "$dll" "$(untested "$dll")"
+refused "no DLL there" "$scratch/passed" "$scratch/none.dll" \
+    "There is no DLL $scratch/none.dll to pack: build it, run make test, then make dist."
 
-[ "$status" -eq 0 ] && echo "PASS: the archive of $dll holds $listed, its README is for users, it is the same when written again, and an untested DLL is refused"
+[ "$status" -eq 0 ] && echo "PASS: the archive of $dll holds $listed, its README is for users, it is the same when written again, and an untested DLL is refused in one line"
 exit "$status"

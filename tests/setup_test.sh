@@ -2,9 +2,11 @@
 # The set-up finds the tools by what they are and says the one thing to do:
 # nothing at all when everything is there, the one install command for a
 # normal user (sudo, or su -c where there is no sudo), the missing tools in
-# words where there is no apt-get, and a failing status when an install left
-# something missing. Every tool is a stand-in in a folder of its own; the
-# stand-in apt-get only writes down how it was called.
+# words where there is no apt-get, a failing status when an install left
+# something missing, and Wine's 32-bit part missing unless both its ntdll.dll
+# and its 32-bit loader are there. Every tool is a stand-in in a folder of
+# its own, the system's folders a tree of its own; the stand-in apt-get only
+# writes down how it was called.
 #   setup_test.sh SOURCE_DIR
 set -u
 source=$1
@@ -22,16 +24,23 @@ fail() {
 
 # tools CASE TOOL...: a folder with stand-ins for TOOL... (clang: its
 # llvm-windres in LLVM 19's own folder, as Debian has it; clang-no-windres:
-# a clang 19 without one), and the few real commands the set-up uses.
+# a clang 19 without one), and the few real commands the set-up uses; and a
+# system tree with GoogleTest's sources and Wine's 32-bit part as Debian has
+# it: ntdll.dll and the loader /usr/lib/wine/wine (no-ntdll, no-loader: one
+# of them missing; loader-64: a 64-bit loader there instead).
 tools() {
     dir="$scratch/$1"
     shift
-    mkdir -p "$dir/bin" "$dir/llvm-19/bin"
-    for real in sh sed readlink grep; do
+    mkdir -p "$dir/bin" "$dir/llvm-19/bin" "$dir/root/usr/src/googletest" "$dir/root/usr/lib/wine" \
+        "$dir/root/usr/lib/i386-linux-gnu/wine/i386-windows"
+    for real in sh sed readlink grep od tr tail mkdir dirname; do
         ln -s "$(command -v "$real")" "$dir/bin/$real"
     done
+    : >"$dir/root/usr/src/googletest/CMakeLists.txt"
+    wine32=i386
     for tool; do
         case "$tool" in
+            no-ntdll | no-loader | loader-64) wine32=$tool ;;
             clang | clang-no-windres)
                 if [ "$tool" = clang ]; then
                     windres="$dir/llvm-19/bin/llvm-windres"
@@ -52,6 +61,18 @@ tools() {
             *) printf '#!/bin/sh\nexit 0\n' >"$dir/bin/$tool" && chmod +x "$dir/bin/$tool" ;;
         esac
     done
+    # The ELF header of the loader, up to its machine: 32-bit for i386, or
+    # 64-bit for x86-64.
+    [ "$wine32" = no-ntdll ] || : >"$dir/root/usr/lib/i386-linux-gnu/wine/i386-windows/ntdll.dll"
+    case "$wine32" in
+        i386 | no-ntdll) elf='\177ELF\001\001\001\0\0\0\0\0\0\0\0\0\002\0\003\0\001\0\0\0' ;;
+        loader-64) elf='\177ELF\002\001\001\0\0\0\0\0\0\0\0\0\002\0\076\0\001\0\0\0' ;;
+        *) elf="" ;;
+    esac
+    if [ -n "$elf" ]; then
+        printf "$elf" >"$dir/root/usr/lib/wine/wine"
+        chmod +x "$dir/root/usr/lib/wine/wine"
+    fi
 }
 ALL="cmake make i686-w64-mingw32-gcc-posix i686-w64-mingw32-g++-posix i686-w64-mingw32-windres Xvfb wine"
 
@@ -59,11 +80,10 @@ ALL="cmake make i686-w64-mingw32-gcc-posix i686-w64-mingw32-g++-posix i686-w64-m
 # $status, what it printed in $out.
 run() {
     status=0
-    out=$(PATH="$scratch/$1/bin" /bin/sh "$source/cmake/setup.sh" 2>&1) || status=$?
+    out=$(PATH="$scratch/$1/bin" TARVIMOTOR_SETUP_ROOT="$scratch/$1/root" /bin/sh "$source/cmake/setup.sh" 2>&1) ||
+        status=$?
 }
 
-# Wine's 32-bit part is found as the machine has it; where the tests run,
-# it is there.
 tools complete $ALL clang apt-get root
 run complete
 [ "$status" = 0 ] && [ -z "$out" ] || fail "everything there, as root: status $status, printed: $out"
@@ -107,6 +127,7 @@ tools install-leaves-it-missing $ALL clang-no-windres apt-get root
 run install-leaves-it-missing
 calls=$(cat "$scratch/install-leaves-it-missing/apt-get.calls" 2>/dev/null)
 [ "$calls" = "update
+install -y --no-install-recommends --download-only llvm-19
 install -y --no-install-recommends llvm-19" ] || fail "llvm-windres missing, as root: apt-get called as: $calls"
 [ "$status" != 0 ] || fail "llvm-windres still missing after the install: status 0"
 case "$out" in
@@ -114,5 +135,17 @@ case "$out" in
     *) fail "llvm-windres still missing after the install: not said: $out" ;;
 esac
 
+# Wine's 32-bit part: its ntdll.dll alone, or with a 64-bit loader, is not
+# enough; the Wine of the stand-ins is not one.
+for part in no-ntdll no-loader loader-64; do
+    tools "$part" $ALL clang apt-get user "$part"
+    run "$part"
+    case "$status:$out" in
+        0:*) fail "Wine's 32-bit part with $part: status 0, printed: $out" ;;
+        *"Wine's 32-bit part"*"install -y --no-install-recommends wine32:i386'"*) ;;
+        *) fail "Wine's 32-bit part with $part: not the command that installs wine32:i386: $out" ;;
+    esac
+done
+
 [ "$failures" = 0 ] || exit 1
-echo "PASS: silent when complete, one command as a normal user, words without apt-get, a failure when an install falls short"
+echo "PASS: silent when complete, one command as a normal user, words without apt-get, a failure when an install falls short, Wine's 32-bit part only with its loader"

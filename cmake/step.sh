@@ -1,0 +1,95 @@
+#!/bin/sh
+# One step of the Makefile: runs COMMAND and ends with its status. What make
+# does with TERM it does with HUP too: make passes a TERM on to its
+# children, but after a HUP it only waits for them, so a HUP that make
+# MAKE_PID has taken (it holds HUP blocked while it waits) is passed on to
+# COMMAND here, as are TERM and HUP sent to this script itself (Ctrl-C
+# at a terminal reaches COMMAND's group itself). With LOG, COMMAND's output
+# goes to LOG and WORDS are said instead; if it fails, the log is shown.
+#   step.sh MAKE_PID LOG WORDS COMMAND [ARGUMENT...]   (LOG "": output shown)
+set -u
+if [ $# -lt 4 ]; then
+    echo "usage: step.sh MAKE_PID LOG WORDS COMMAND [ARGUMENT...]" >&2
+    exit 2
+fi
+make_pid=$1 log=$2 words=$3
+shift 3
+
+# stat_of PID: the state, parent and start time of process PID in $state,
+# $parent and $start ("-" where there is none), read without a child
+# process, so that no wait of this shell's comes between a check and the
+# signal after it.
+stat_of() {
+    state=- parent=- start=-
+    line=""
+    { read -r line <"/proc/$1/stat"; } 2>/dev/null || return 0
+    set -- ${line##*) }
+    state=${1:--} parent=${2:--} start=${20:--}
+}
+# HUP taken by make, while it is still the make that started this step: in
+# its handler, make holds HUP blocked (bit 1 of its blocked signals) but not
+# TERM (bit 15); while it starts a job, it holds both or all blocked for a
+# moment. Seen on two looks in a row, to be sure.
+stat_of "$make_pid"
+make_start=$start
+hup_looks=0
+make_got_hup() {
+    [ "$make_start" != - ] || return 1
+    stat_of "$make_pid"
+    [ "$start" = "$make_start" ] || return 1
+    blocked=0000
+    while read -r name value; do
+        if [ "$name" = SigBlk: ]; then blocked=$value; fi
+    done <"/proc/$make_pid/status"
+    low=${blocked#"${blocked%????}"}
+    if [ "$((0x${low:-0} & 0x4001))" -eq 1 ]; then
+        hup_looks=$((hup_looks + 1))
+    else
+        hup_looks=0
+    fi
+    [ "$hup_looks" -ge 2 ]
+}
+
+# COMMAND, with the default INT (a shell starts a job in the background with
+# INT ignored) and this script's standard input; it is in this script's
+# process group, so Ctrl-C reaches it without this script.
+if env --default-signal=INT true 2>/dev/null; then
+    default_int="env --default-signal=INT"
+else
+    default_int=""
+fi
+if [ -n "$words" ]; then echo "$words"; fi
+exec 3<&0
+if [ -n "$log" ]; then
+    $default_int "$@" <&3 3<&- >"$log" 2>&1 &
+else
+    $default_int "$@" <&3 3<&- &
+fi
+child=$!
+stat_of "$child"
+child_start=$start
+# Whether COMMAND still runs: the same process, still this script's child,
+# not yet ended.
+running() {
+    stat_of "$child"
+    [ "$start" = "$child_start" ] && [ "$parent" = $$ ] && [ "$state" != Z ]
+}
+passed=""
+pass() {
+    if running; then kill -"$1" "$child" 2>/dev/null; fi
+    passed=$2
+}
+trap 'pass TERM 143' TERM
+trap 'pass HUP 129' HUP
+trap 'passed=130' INT
+while running; do
+    if [ -z "$passed" ] && make_got_hup; then pass HUP 129; fi
+    sleep 0.2
+done
+status=0
+wait "$child" || status=$?
+if [ "$status" -ne 0 ] && [ -n "$log" ] && [ -z "$passed" ]; then
+    cat "$log" >&2
+    echo "That failed; its whole output, above, is in $log." >&2
+fi
+exit "${passed:-$status}"

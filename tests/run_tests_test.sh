@@ -1,0 +1,96 @@
+#!/bin/sh
+# The verdict of make test's runner (cmake/run-tests.sh): with every part
+# passing it says so, ends with status 0 and notes both DLLs as passed; with
+# one part failing (the simulator's tests or the others, of either pass) or
+# the rebuild differing, it names what failed, ends with status 1 and notes
+# only the DLLs whose parts all passed. The runner runs beside stand-ins for
+# the Wine session, ctest and the rebuild check, in a folder whose path holds
+# a space.
+#   run_tests_test.sh SOURCE_DIR
+set -u
+source=$1
+scratch=$(mktemp -d "${TMPDIR:-/tmp}/tarvimotor-runner-test.XXXXXX") || exit 1
+trap 'rm -rf "$scratch"' EXIT
+trap 'exit 129' HUP
+trap 'exit 130' INT
+trap 'exit 143' TERM
+status=0
+fail() {
+    echo "FAIL: $*" >&2
+    status=1
+}
+
+mkdir -p "$scratch/cmake" "$scratch/bin" "$scratch/the build" "$scratch/other"
+cp "$source/cmake/run-tests.sh" "$scratch/cmake/run-tests.sh"
+# The session runs its command as it is.
+cat >"$scratch/cmake/wine-session.sh" <<'EOF'
+#!/bin/sh
+while [ $# -gt 0 ]; do
+    case "$1" in --first | --keep-desktop) shift 2 ;; --*) shift ;; *) break ;; esac
+done
+shift
+exec "$@"
+EOF
+printf '#!/bin/sh\n[ "${FAIL_PART:-}" != rebuild ]\n' >"$scratch/cmake/check-reproducible.sh"
+printf '#!/bin/sh\necho "$2"\n' >"$scratch/bin/winepath"
+# ctest: the part of a run is the folder and the label it is given:
+# others-N or simhost-N for pass N; FAIL_PART names the one that fails.
+cat >"$scratch/bin/ctest" <<'EOF'
+#!/bin/sh
+dir="" label=others
+while [ $# -gt 0 ]; do
+    case "$1" in
+        --test-dir) dir=$2; shift ;;
+        -N) exit 0 ;;
+        -L) label=simhost ;;
+    esac
+    shift
+done
+case "$dir" in
+    */pass-*-simhost) n=${dir##*/pass-}; n=${n%-simhost} ;;
+    */pass-*) n=${dir##*/pass-} ;;
+    *) n=1 ;;
+esac
+echo "ctest: the $label tests of pass $n"
+if [ "$label-$n" = "${FAIL_PART:-}" ]; then
+    echo "99% tests passed, 1 tests failed out of 100"
+    exit 8
+fi
+echo "100% tests passed, 0 tests failed out of 100"
+EOF
+chmod +x "$scratch/bin/"*
+build="$scratch/the build"
+echo gnu >"$build/Tarvimotor.dll"
+echo llvm >"$scratch/other/Tarvimotor.dll"
+gnu="$(sha256sum <"$build/Tarvimotor.dll" | cut -c1-64)  $build/Tarvimotor.dll"
+llvm="$(sha256sum <"$scratch/other/Tarvimotor.dll" | cut -c1-64)  $scratch/other/Tarvimotor.dll"
+
+# case FAILING_PART STATUS LAST_LINE RECORD: the runner with FAILING_PART
+# failing ("" for none) ends with STATUS, its last line LAST_LINE, and
+# passed-dlls.sha256 holding RECORD.
+case_of() {
+    got=0
+    FAIL_PART=$1 PATH="$scratch/bin:$PATH" sh "$scratch/cmake/run-tests.sh" --reproducible "$build" 2 \
+        "$scratch/other/Tarvimotor.dll" >"$scratch/out" 2>&1 || got=$?
+    what=${1:-nothing}
+    [ "$got" = "$2" ] || fail "$what failing: status $got, not $2"
+    last=$(tail -n 1 "$scratch/out")
+    [ "$last" = "$3" ] || fail "$what failing: the runner ends with [$last], not [$3]"
+    record=$(cat "$build/passed-dlls.sha256" 2>/dev/null)
+    [ "$record" = "$4" ] || fail "$what failing: passed-dlls.sha256 holds [$record], not [$4]"
+    for part in "others tests of pass 1" "simhost tests of pass 1" "others tests of pass 2" "simhost tests of pass 2"; do
+        grep -q "^ctest: the $part\$" "$scratch/out" || fail "$what failing: the $part did not run"
+    done
+    [ "$status" -eq 0 ] || cat "$scratch/out" >&2
+}
+case_of "" 0 "All tests passed against $build/Tarvimotor.dll and $scratch/other/Tarvimotor.dll." "$gnu
+$llvm"
+case_of others-1 1 "Tests failed against: $build/Tarvimotor.dll" "$llvm"
+case_of simhost-1 1 "Tests failed against: $build/Tarvimotor.dll" "$llvm"
+case_of others-2 1 "Tests failed against: $scratch/other/Tarvimotor.dll" "$gnu"
+case_of simhost-2 1 "Tests failed against: $scratch/other/Tarvimotor.dll" "$gnu"
+case_of rebuild 1 "Tests failed against: (a rebuild)" "$gnu
+$llvm"
+
+[ "$status" -eq 0 ] && echo "PASS: the runner passes only when every part passes, and notes only the DLLs that passed"
+exit "$status"
