@@ -106,6 +106,7 @@ TEST_F(ConfigDialog, NumbersFromZeroTo255AreUsedAtOnceAndWrittenAtExit)
         { "255", "FF", "01" },
         { "007", "07", "F9" },
         { "7", "07", "F9" },
+        { "000000000000000000000000000000000000000000000000000000000000007", "07", "F9" }, // 63 characters
     };
     DialogScript script = Script();
     script.Then([&](HWND dialog) {
@@ -134,8 +135,11 @@ TEST_F(ConfigDialog, NumbersFromZeroTo255AreUsedAtOnceAndWrittenAtExit)
 TEST_F(ConfigDialog, TextsThatAreNoNumberFromZeroTo255AreRefused)
 {
     StartWith("[Parameters]\nPosition=5\nSteps=3\n");
+    // 64 digits: longer than the box is read, and its first 63 digits would
+    // be another number (1).
+    const std::string digits64 = std::string(62, '0') + "12";
     const char* refused[] = { "300", "256", "2147483648", "4294967295", "4294967296", "99999999999",
-                              "abc", "12abc", "-1", "+7", " 7" };
+                              "abc", "12abc", "-1", "+7", " 7", digits64.c_str() };
     DialogScript script = Script();
     script.Then([&](HWND dialog) {
         for (const char* text : refused) {
