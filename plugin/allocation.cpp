@@ -15,12 +15,15 @@ void operator delete(void* block) noexcept
     free(block);
 }
 
+// The other forms go through the plain one: whichever form a compiler
+// calls, the same code frees the block (GCC calls the sized form, Clang
+// the plain one).
 void operator delete(void* block, size_t) noexcept
 {
-    free(block);
+    ::operator delete(block);
 }
 
 void operator delete(void* block, const std::nothrow_t&) noexcept
 {
-    free(block);
+    ::operator delete(block);
 }

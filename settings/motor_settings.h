@@ -37,8 +37,9 @@ private:
     uint16_t SatPositions[SLOT_COUNT];
     // The settings file resolved once against the current directory at
     // reading, so that writing goes back to the same file even when the
-    // host's current directory has changed meanwhile.
-    char m_fileName[MAX_PATH];
+    // host's current directory has changed meanwhile. A wide name: the
+    // folder's name need not be one the ANSI code page can write.
+    WCHAR m_fileName[MAX_PATH];
 };
 
 #endif

@@ -106,6 +106,7 @@ TEST_F(ConfigDialog, NumbersFromZeroTo255AreUsedAtOnceAndWrittenAtExit)
         { "255", "FF", "01" },
         { "007", "07", "F9" },
         { "7", "07", "F9" },
+        { "000000000000000000000000000000000000000000000000000000000000007", "07", "F9" }, // 63 characters
     };
     DialogScript script = Script();
     script.Then([&](HWND dialog) {
@@ -134,8 +135,11 @@ TEST_F(ConfigDialog, NumbersFromZeroTo255AreUsedAtOnceAndWrittenAtExit)
 TEST_F(ConfigDialog, TextsThatAreNoNumberFromZeroTo255AreRefused)
 {
     StartWith("[Parameters]\nPosition=5\nSteps=3\n");
+    // 64 digits: longer than the box is read, and its first 63 digits would
+    // be another number (1).
+    const std::string digits64 = std::string(62, '0') + "12";
     const char* refused[] = { "300", "256", "2147483648", "4294967295", "4294967296", "99999999999",
-                              "abc", "12abc", "-1", "+7", " 7" };
+                              "abc", "12abc", "-1", "+7", " 7", digits64.c_str() };
     DialogScript script = Script();
     script.Then([&](HWND dialog) {
         for (const char* text : refused) {
@@ -498,3 +502,102 @@ TEST_F(ConfigDialog, TypedPositionIsWhereTheAutomaticDriveTakesTheDishToBe)
     EXPECT_EQ("", RunDialog(script));
     plugin.Exit();
 }
+
+// Both dialogs are owned by the host, so the outer one stays usable while
+// an inner one is open: a channel change reaches its box too, and the focus
+// passing that box sets no old slot back.
+TEST_F(ConfigDialog, ChannelChangeReachesTheBoxOfEveryOpenDialog)
+{
+    StartWith("[Parameters]\nPosition=1\nAutoDrive=On\n[SatPositions]\n5=192\n");
+    DialogScript outer = Script();
+    outer.Then([this](HWND outerDialog) {
+        DialogScript inner = Script();
+        inner.Inside(outerDialog)
+            .Then([this, outerDialog](HWND innerDialog) {
+                EXPECT_EQ(5, ChangeChannel(192));
+                EXPECT_EQ("5", BoxText(innerDialog, ID_POSITION));
+                EXPECT_EQ("5", BoxText(outerDialog, ID_POSITION)) << "the outer dialog shows the slot the dish left";
+                SetFocus(GetDlgItem(outerDialog, ID_POSITION));
+                SetFocus(GetDlgItem(innerDialog, ID_OK));
+                host.Clear();
+                Click(innerDialog, ID_STORE);
+                EXPECT_EQ(std::vector<std::string>({ "E0 31 6A 05" }), host.Messages())
+                    << "the focus passing the outer box set the old slot back";
+            })
+            .Then(PressOk);
+        EXPECT_EQ("", RunDialog(inner)) << "the inner dialog";
+    }).Then(PressOk);
+    EXPECT_EQ("", RunDialog(outer));
+    plugin.Exit();
+    EXPECT_EQ("5", SavedParameter("Position"));
+}
+
+// The host closes the dialog from the message that tells it the dialog's
+// loop has gone idle, and opens the dialog again from a message its window
+// gets while that one closes, or right after closing it from the same
+// message: when the new one ends, the closing dialog ends by itself, not
+// only once something else reaches its message loop.
+const WPARAM FROM_THE_DIALOG = ~static_cast<WPARAM>(0); // the first parameter is the closing dialog
+
+struct ClosingMessage {
+    const char* name;
+    UINT message;
+    WPARAM wParam;
+};
+
+void PrintTo(const ClosingMessage& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+// Its message wakes a loop that waits (the loop of an ended dialog
+// swallows it unhandled).
+void CALLBACK WakeTheLoop(HWND, UINT, UINT_PTR, DWORD) {}
+
+class DialogOpenedWhileAnotherCloses : public ConfigDialog, public testing::WithParamInterface<ClosingMessage> {};
+
+TEST_P(DialogOpenedWhileAnotherCloses, LetsThatOneEndByItself)
+{
+    StartWith("[Parameters]\nPosition=4\n");
+    bool closed = false, innerRan = false;
+    host.CallBackOnNext(WM_ENTERIDLE, MSGF_DIALOGBOX, [&] {
+        HWND closing = FindPluginDialog(host.Window());
+        ASSERT_NE(nullptr, closing) << "the dialog did not open";
+        WPARAM wParam = GetParam().wParam == FROM_THE_DIALOG ? reinterpret_cast<WPARAM>(closing) : GetParam().wParam;
+        auto openInner = [&] {
+            innerRan = true;
+            DialogScript inner = Script();
+            inner.Inside(closing).Then(PressOk);
+            EXPECT_EQ("", RunDialog(inner)) << "the inner dialog";
+        };
+        if (GetParam().message != 0)
+            host.CallBackOnNext(GetParam().message, wParam, openInner);
+        PressOk(closing);
+        closed = true;
+        if (GetParam().message == 0)
+            openInner();
+    });
+    const DWORD wakeAfter = 3000;
+    UINT_PTR timer = SetTimer(nullptr, 0, wakeAfter, WakeTheLoop);
+    DWORD started = GetTickCount();
+    plugin.MenuSelect(MENU_CONFIGURATION);
+    DWORD took = GetTickCount() - started;
+    KillTimer(nullptr, timer);
+    ASSERT_TRUE(closed) << "the dialog's loop never went idle";
+    EXPECT_TRUE(innerRan) << "the host got no such message while the dialog closed";
+    EXPECT_LT(took, wakeAfter) << "the closing dialog waited for a message until the timer's came";
+    EXPECT_EQ(nullptr, FindPluginDialog(host.Window())) << "a dialog is still open";
+    EXPECT_EQ(TRUE, IsWindowEnabled(host.Window())) << "the host window was left disabled";
+    plugin.Exit();
+}
+
+const ClosingMessage CLOSING_MESSAGES[] = {
+    { "Enable", WM_ENABLE, TRUE },
+    { "Activate", WM_ACTIVATE, WA_ACTIVE },
+    { "NcActivate", WM_NCACTIVATE, TRUE },
+    { "SetFocus", WM_SETFOCUS, FROM_THE_DIALOG },
+    { "RightAfterTheCloseFromTheSameMessage", 0, 0 },
+};
+
+INSTANTIATE_TEST_SUITE_P(HostMessages, DialogOpenedWhileAnotherCloses, testing::ValuesIn(CLOSING_MESSAGES),
+                         [](const testing::TestParamInfo<ClosingMessage>& param) { return std::string(param.param.name); });

@@ -125,7 +125,12 @@ TEST_F(DialogWithAHostThatStopsThePlugin, StopAndStartInsideAnInnerDialogShowThe
     DialogScript outer = Script();
     outer.Then([this](HWND dialog) {
         DialogScript inner = Script();
-        inner.Inside(dialog).Then([this](HWND) { StopAndStartWithOtherSettings(); }).Then(PressOk);
+        inner.Inside(dialog)
+            .Then([this, dialog](HWND) {
+                StopAndStartWithOtherSettings();
+                ExpectTheOtherSettings(dialog); // while the inner dialog is still open
+            })
+            .Then(PressOk);
         EXPECT_EQ("", RunDialog(inner)) << "the inner dialog";
         ExpectTheOtherSettings(dialog);
     })

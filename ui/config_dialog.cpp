@@ -12,8 +12,15 @@
 #include "../plugin/globals.h"
 #include "../settings/motor_settings.h"
 
-// The dialog now open, if any.
-static HWND s_openDialog = 0;
+// The open dialogs, innermost first: each On_Menu_Select that runs one
+// keeps its entry on its own stack while the dialog runs. A dialog opened
+// from an open one leaves that one usable, so every one of them shows the
+// values in force.
+struct OpenDialog {
+    HWND window; // null until the dialog is made, and again once it is gone
+    OpenDialog* outer;
+};
+static OpenDialog* s_innermost = 0;
 
 // Longer texts are no number from 0 to 255 a user would type.
 const int BOX_TEXT = 64;
@@ -40,7 +47,8 @@ static INT_PTR OnInitDialog(HWND dialog)
         EndDialog(dialog, 0);
         return FALSE;
     }
-    s_openDialog = dialog;
+    if (s_innermost != 0)
+        s_innermost->window = dialog;
     ShowSettings(dialog);
     return TRUE; // the dialog manager puts the focus on the first tab stop, OK
 }
@@ -122,32 +130,51 @@ INT_PTR CALLBACK ConfigDialogProc(HWND dialog, UINT message, WPARAM wParam, LPAR
         return OnInitDialog(dialog);
     case WM_COMMAND:
         return OnCommand(dialog, LOWORD(wParam));
+    case WM_DESTROY:
+        // Destroyed by whoever: nothing is shown in it any more.
+        for (OpenDialog* open = s_innermost; open != 0; open = open->outer) {
+            if (open->window == dialog)
+                open->window = 0;
+        }
+        return FALSE;
     }
     return FALSE;
 }
 
+// Filling a box makes it notify the dialog, which reads the same number
+// back; none of this calls the host, so the list stays as it is.
 void ShowPositionInOpenDialog(uint8_t slot)
 {
-    if (s_openDialog != 0)
-        SetDlgItemInt(s_openDialog, IDC_POSITION, slot, FALSE);
+    for (OpenDialog* open = s_innermost; open != 0; open = open->outer) {
+        if (open->window != 0)
+            SetDlgItemInt(open->window, IDC_POSITION, slot, FALSE);
+    }
 }
 
 void ShowSettingsInOpenDialog()
 {
-    if (s_openDialog != 0)
-        ShowSettings(s_openDialog);
+    for (OpenDialog* open = s_innermost; open != 0; open = open->outer) {
+        if (open->window != 0)
+            ShowSettings(open->window);
+    }
 }
 
 extern "C" void __cdecl On_Menu_Select(uint32_t command)
 {
     if (command != IDM_CONFIGURATION || g_settings == 0 || g_motor == 0)
         return;
-    HWND outer = s_openDialog; // a dialog opened from within an open one returns to it
+    OpenDialog self = { 0, s_innermost };
+    s_innermost = &self;
     DialogBoxParamA(g_module, MAKEINTRESOURCEA(IDD_CONFIGURATION), g_hostWindow, ConfigDialogProc, 0);
-    s_openDialog = outer;
+    s_innermost = self.outer;
     // The inner dialog may have changed the settings, and the host may have
-    // stopped the plug-in or started it anew meanwhile: the outer dialog
-    // shows the instance running now, so that none of its controls can set
-    // an old value back.
+    // stopped the plug-in or started it anew meanwhile: the outer dialogs
+    // show the instance running now, so that none of their controls can
+    // set an old value back.
     ShowSettingsInOpenDialog();
+    // Opened from the messages of a dialog that was closing, this one's
+    // loop may have taken the message that was to wake that dialog's loop
+    // to see it has ended: it is woken again.
+    if (self.outer != 0 && self.outer->window != 0)
+        PostMessageA(self.outer->window, WM_NULL, 0, 0);
 }

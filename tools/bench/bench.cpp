@@ -74,12 +74,18 @@ Record804 Channel(uint16_t satellite)
 
 const uint16_t SATELLITES[6] = { 192, 130, 282, 235, 90, 160 };
 
-// The settings file: Auto Drive on, the six satellites in slots 1 to 6.
-void WriteSettings()
+// The settings file: Auto Drive on, the six satellites in slots 1 to 6,
+// every key as the plug-in writes it (so that a stop that changes nothing
+// finds nothing to write).
+void WriteSettings(int position = 0)
 {
-    std::string text = "[Parameters]\r\nPosition=0\r\nSteps=1\r\nAutoDrive=On\r\n[SatPositions]\r\n";
-    for (int slot = 1; slot <= 6; ++slot)
-        text += std::to_string(slot) + "=" + std::to_string(SATELLITES[slot - 1]) + "\r\n";
+    std::string text = "[Parameters]\r\nPosition=" + std::to_string(position) +
+                       "\r\nSteps=1\r\nAutoDrive=On\r\n[SatPositions]\r\n";
+    for (int slot = 1; slot <= 59; ++slot) {
+        char value[8];
+        snprintf(value, sizeof value, "%04d", slot <= 6 ? SATELLITES[slot - 1] : 9999);
+        text += std::to_string(slot) + "=" + value + "\r\n";
+    }
     FILE* f = fopen("Tarvimotor.ini", "wb");
     if (f != nullptr) {
         fwrite(text.data(), 1, text.size(), f);
@@ -248,52 +254,71 @@ int main(int argc, char** argv)
             Format("the plug-in's own part is %.2f%% of a send (goal: under 5%%)", noSendOwn * 100),
             Format("with the call itself: %.2f%% of a send (%.3f us)", Median(noSendShare) * 100, noSend * 1e6));
 
-    // --- Start and stop against the 62 profile reads and 62 writes they make.
-    WriteSettings();
-    std::vector<std::string> keys, written;
-    for (int slot = 1; slot <= 59; ++slot) {
-        char value[8];
-        snprintf(value, sizeof value, "%04d", slot <= 6 ? SATELLITES[slot - 1] : 9999);
-        keys.push_back(std::to_string(slot));
-        written.push_back(value);
-    }
-    char full[MAX_PATH];
-    GetFullPathNameA(".\\Tarvimotor.ini", MAX_PATH, full, nullptr);
-    std::vector<double> bareProfiles, startStops_, startStopRatio;
-    for (int round = 0; round < profileRounds; ++round) {
-        WriteSettings();
-        double t0 = Seconds();
-        char value[10];
-        for (int i = 0; i < startStops; ++i) {
-            GetPrivateProfileStringA("Parameters", "Position", "0", value, sizeof value, full);
-            GetPrivateProfileStringA("Parameters", "Steps", "1", value, sizeof value, full);
-            GetPrivateProfileStringA("Parameters", "AutoDrive", "Off", value, sizeof value, full);
-            for (const std::string& key : keys)
-                GetPrivateProfileStringA("SatPositions", key.c_str(), "9999", value, sizeof value, full);
-            // The very values the plug-in writes back.
-            WritePrivateProfileStringA("Parameters", "Position", "0", full);
-            WritePrivateProfileStringA("Parameters", "Steps", "1", full);
-            WritePrivateProfileStringA("Parameters", "AutoDrive", "On", full);
-            for (size_t k = 0; k < keys.size(); ++k)
-                WritePrivateProfileStringA("SatPositions", keys[k].c_str(), written[k].c_str(), full);
+    // --- Start and stop against the profile calls they must make: 62 reads
+    // at the start; at the stop 62 reads to find what differs, and where a
+    // value differs, the file copied, that one value written into the copy,
+    // the room left asked for, the copy flushed, given the file's
+    // attributes and put in the file's place.
+    std::vector<std::wstring> keys;
+    for (int slot = 1; slot <= 59; ++slot)
+        keys.push_back(std::to_wstring(slot));
+    wchar_t full[MAX_PATH], copy[MAX_PATH];
+    GetFullPathNameW(L".\\Tarvimotor.ini", MAX_PATH, full, nullptr);
+    GetFullPathNameW(L".\\Tarvimotor-bench.tmp", MAX_PATH, copy, nullptr);
+    wchar_t folder[MAX_PATH];
+    GetCurrentDirectoryW(MAX_PATH, folder);
+    auto readAll = [&]() {
+        wchar_t value[16];
+        GetPrivateProfileStringW(L"Parameters", L"Position", L"0", value, 10, full);
+        GetPrivateProfileStringW(L"Parameters", L"Steps", L"1", value, 10, full);
+        GetPrivateProfileStringW(L"Parameters", L"AutoDrive", L"Off", value, 10, full);
+        for (const std::wstring& key : keys)
+            GetPrivateProfileStringW(L"SatPositions", key.c_str(), L"9999", value, 10, full);
+    };
+    auto replaceWithOneChange = [&]() {
+        CopyFileW(full, copy, FALSE);
+        WritePrivateProfileStringW(L"Parameters", L"Position", L"1", copy);
+        ULARGE_INTEGER available, total, free;
+        GetDiskFreeSpaceExW(folder, &available, &total, &free);
+        DWORD a, b, c, d;
+        GetDiskFreeSpaceW(folder, &a, &b, &c, &d);
+        HANDLE handle = CreateFileW(copy, GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+        FlushFileBuffers(handle);
+        CloseHandle(handle);
+        SetFileAttributesW(copy, FILE_ATTRIBUTE_ARCHIVE);
+        MoveFileExW(copy, full, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
+    };
+    for (int changed = 0; changed <= 1; ++changed) {
+        std::vector<double> bares_, plugins_, ratios;
+        for (int round = 0; round < profileRounds; ++round) {
+            double bareTime = 0, pluginTime = 0;
+            for (int i = 0; i < startStops; ++i) {
+                WriteSettings(changed ? 0 : 1);
+                double t0 = Seconds();
+                readAll();
+                readAll(); // the stop's look at what differs
+                if (changed)
+                    replaceWithOneChange();
+                double t1 = Seconds();
+                WriteSettings(changed ? 0 : 1);
+                double t2 = Seconds();
+                start(0, host, 0, 0);
+                change(a); // slot 1: Position becomes 1 where it was 0
+                exitPlugin();
+                double t3 = Seconds();
+                bareTime += t1 - t0;
+                pluginTime += t3 - t2;
+            }
+            bares_.push_back(bareTime / startStops);
+            plugins_.push_back(pluginTime / startStops);
+            ratios.push_back(pluginTime / bareTime);
         }
-        double t1 = Seconds();
-        WriteSettings();
-        double t2 = Seconds();
-        for (int i = 0; i < startStops; ++i) {
-            start(0, host, 0, 0);
-            exitPlugin();
-        }
-        double t3 = Seconds();
-        bareProfiles.push_back((t1 - t0) / startStops);
-        startStops_.push_back((t3 - t2) / startStops);
-        startStopRatio.push_back((t3 - t2) / (t1 - t0));
+        const char* goal = changed ? "Stop, 1 change" : "Stop, no change";
+        Verdict(verdicts, goal, Median(ratios) <= 1.10, smoke,
+                Format("start and stop take %.3f x the profile calls they must make (goal: at most 1.10 x)",
+                       Median(ratios)),
+                Format("%.1f us against %.1f us", Median(plugins_) * 1e6, Median(bares_) * 1e6));
     }
-    double bareProfile = Median(bareProfiles), startStop = Median(startStops_);
-    Verdict(verdicts, "Start + stop", Median(startStopRatio) <= 1.10, smoke,
-            Format("%.3f x the 62 bare profile reads and 62 writes it must make (goal: at most 1.10 x)",
-                   Median(startStopRatio)),
-            Format("%.1f us against %.1f us", startStop * 1e6, bareProfile * 1e6));
 
     // --- DiSEqC traffic over a zapping trace: runs on one satellite, then a jump.
     FreeLibrary(module);

@@ -1,0 +1,153 @@
+#include "profile_file.h"
+
+#include <string.h>
+#include <wchar.h>
+
+// Longer than any text the plug-in writes: a longer value in the file
+// reads cut, and so differs too.
+const DWORD COMPARED_TEXT = 16;
+
+void ReadProfileText(const WCHAR* file, const WCHAR* section, const WCHAR* key, const WCHAR* fallback, char* text,
+                     size_t size)
+{
+    // size - 1 characters, as GetPrivateProfileStringA reads them, then
+    // turned into the ANSI code page and cut to size - 1 bytes as it does.
+    WCHAR wide[COMPARED_TEXT];
+    DWORD characters = size < COMPARED_TEXT ? static_cast<DWORD>(size) : COMPARED_TEXT;
+    GetPrivateProfileStringW(section, key, fallback, wide, characters, file);
+    wide[characters - 1] = L'\0';
+    char ansi[COMPARED_TEXT * 2];
+    if (WideCharToMultiByte(CP_ACP, 0, wide, -1, ansi, sizeof ansi, 0, 0) == 0)
+        ansi[0] = '\0';
+    size_t length = strlen(ansi);
+    if (length > size - 1)
+        length = size - 1;
+    memcpy(text, ansi, length);
+    text[length] = '\0';
+}
+
+// A file the user marked read-only is left alone, also where the process
+// has the rights to write it anyway; so is a folder of that name.
+static bool IsWritable(DWORD attributes)
+{
+    return attributes == INVALID_FILE_ATTRIBUTES ||
+           (attributes & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_DIRECTORY)) == 0;
+}
+
+static bool Differs(const WCHAR* file, const ProfileValue& value)
+{
+    WCHAR text[COMPARED_TEXT];
+    GetPrivateProfileStringW(value.section, value.key, L"", text, COMPARED_TEXT, file);
+    return wcscmp(text, value.text) != 0; // a missing key reads empty, which no value is
+}
+
+// The copy's name: in the file's folder (so that it can take the file's
+// place in one step), of this process and this write alone.
+static bool CopyName(const WCHAR* file, WCHAR (&copy)[MAX_PATH], size_t& folderLength)
+{
+    static unsigned s_copies = 0;
+    const WCHAR* name = wcsrchr(file, L'\\');
+    const WCHAR* slash = wcsrchr(file, L'/');
+    if (slash != 0 && (name == 0 || slash > name))
+        name = slash;
+    folderLength = name == 0 ? 0 : static_cast<size_t>(name - file) + 1;
+    WCHAR own[40];
+    int ownLength = wsprintfW(own, L"Tarvimotor-%lx-%x.tmp", GetCurrentProcessId(), ++s_copies);
+    if (folderLength + static_cast<size_t>(ownLength) >= MAX_PATH)
+        return false;
+    memcpy(copy, file, folderLength * sizeof(WCHAR));
+    memcpy(copy + folderLength, own, (static_cast<size_t>(ownLength) + 1) * sizeof(WCHAR));
+    return true;
+}
+
+// The whole file into a new one, every byte checked written.
+static bool CopyWhole(const WCHAR* from, const WCHAR* to)
+{
+    HANDLE source = CreateFileW(from, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, 0,
+                                OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, 0);
+    if (source == INVALID_HANDLE_VALUE)
+        return false;
+    HANDLE copy = CreateFileW(to, GENERIC_WRITE, 0, 0, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, 0);
+    bool whole = copy != INVALID_HANDLE_VALUE;
+    char chunk[32768];
+    while (whole) {
+        DWORD got = 0, put = 0;
+        if (!ReadFile(source, chunk, sizeof chunk, &got, 0)) {
+            whole = false;
+        } else if (got == 0) {
+            break;
+        } else if (!WriteFile(copy, chunk, got, &put, 0) || put != got) {
+            whole = false;
+        }
+    }
+    CloseHandle(source);
+    if (copy != INVALID_HANDLE_VALUE && !CloseHandle(copy))
+        whole = false;
+    return whole;
+}
+
+// The profile functions tell no failed write: where one found no room, the
+// volume is full now. Less than a cluster left counts as that.
+static bool RoomLeft(const WCHAR* copy, size_t folderLength)
+{
+    WCHAR folder[MAX_PATH] = L".\\";
+    if (folderLength > 0) {
+        memcpy(folder, copy, folderLength * sizeof(WCHAR));
+        folder[folderLength] = L'\0';
+    }
+    ULARGE_INTEGER available, total, free;
+    if (!GetDiskFreeSpaceExW(folder, &available, &total, &free))
+        return true; // nothing known: trusted, as the profile functions are
+    DWORD sectorsPerCluster = 0, bytesPerSector = 0, freeClusters = 0, clusters = 0;
+    ULONGLONG cluster = 65536;
+    if (GetDiskFreeSpaceW(folder, &sectorsPerCluster, &bytesPerSector, &freeClusters, &clusters))
+        cluster = static_cast<ULONGLONG>(sectorsPerCluster) * bytesPerSector;
+    return available.QuadPart >= cluster;
+}
+
+// The copy's bytes on the disk before it takes the file's place, so that a
+// crash then leaves the old file or the new one.
+static bool FlushToDisk(const WCHAR* copy)
+{
+    HANDLE handle = CreateFileW(copy, GENERIC_WRITE, 0, 0, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, 0);
+    if (handle == INVALID_HANDLE_VALUE)
+        return false;
+    bool flushed = FlushFileBuffers(handle) != 0;
+    return CloseHandle(handle) && flushed;
+}
+
+void WriteProfileValues(const WCHAR* file, const ProfileValue* values, size_t count)
+{
+    DWORD attributes = GetFileAttributesW(file);
+    if (!IsWritable(attributes))
+        return;
+    size_t first = 0;
+    while (first < count && !Differs(file, values[first]))
+        ++first;
+    if (first == count)
+        return; // the file says it all already
+
+    WCHAR copy[MAX_PATH];
+    size_t folderLength = 0;
+    if (!CopyName(file, copy, folderLength))
+        return;
+    DeleteFileW(copy); // left by a process that had this number before
+    if (attributes != INVALID_FILE_ATTRIBUTES && !CopyWhole(file, copy)) {
+        DeleteFileW(copy);
+        return;
+    }
+    bool written = true;
+    for (size_t i = first; i < count && written; ++i) {
+        if (i == first || Differs(file, values[i]))
+            written = WritePrivateProfileStringW(values[i].section, values[i].key, values[i].text, copy) != 0;
+    }
+    // Kept as the file had them; a changed file is marked for archiving.
+    const DWORD settable = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_NOT_CONTENT_INDEXED |
+                           FILE_ATTRIBUTE_OFFLINE | FILE_ATTRIBUTE_TEMPORARY;
+    DWORD kept = FILE_ATTRIBUTE_ARCHIVE | (attributes == INVALID_FILE_ATTRIBUTES ? 0 : attributes & settable);
+    if (!written || !RoomLeft(copy, folderLength) || !FlushToDisk(copy) || !SetFileAttributesW(copy, kept) ||
+        !MoveFileExW(copy, file, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+        SetFileAttributesW(copy, FILE_ATTRIBUTE_NORMAL);
+        DeleteFileW(copy);
+    }
+}

@@ -1,0 +1,318 @@
+// How On_Exit writes the settings file: found in a folder of any name, only
+// where a value differs, and never left cut, also on a full disk.
+#include <set>
+#include <vector>
+
+#include "plugin_test.h"
+
+namespace {
+
+const char LINKED_192_AT_5[] = "[Parameters]\r\nPosition=3\r\nAutoDrive=On\r\n[SatPositions]\r\n5=192\r\n";
+
+std::wstring Wide(const std::string& ascii)
+{
+    return std::wstring(ascii.begin(), ascii.end());
+}
+
+void WriteBytesW(const std::wstring& path, const std::string& bytes)
+{
+    HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, 0, 0, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, 0);
+    ASSERT_NE(INVALID_HANDLE_VALUE, file) << "cannot write a test file";
+    DWORD written = 0;
+    WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, 0);
+    CloseHandle(file);
+    ASSERT_EQ(bytes.size(), written) << "the test file was not written whole";
+}
+
+std::string ReadBytesW(const std::wstring& path)
+{
+    HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, 0, OPEN_EXISTING, 0, 0);
+    if (file == INVALID_HANDLE_VALUE)
+        return "<unreadable>";
+    std::string bytes;
+    char chunk[65536];
+    DWORD got = 0;
+    while (ReadFile(file, chunk, sizeof chunk, &got, 0) && got > 0)
+        bytes.append(chunk, got);
+    CloseHandle(file);
+    return bytes;
+}
+
+FILETIME LastWrite(const std::string& path)
+{
+    WIN32_FILE_ATTRIBUTE_DATA data = {};
+    GetFileAttributesExA(path.c_str(), GetFileExInfoStandard, &data);
+    return data.ftLastWriteTime;
+}
+
+// Every name in the folder, to see that no copy was left behind.
+std::set<std::string> Names(const std::string& folder)
+{
+    std::set<std::string> names;
+    WIN32_FIND_DATAA found;
+    HANDLE search = FindFirstFileA((folder + "\\*").c_str(), &found);
+    if (search != INVALID_HANDLE_VALUE) {
+        do {
+            std::string name = found.cFileName;
+            if (name != "." && name != "..")
+                names.insert(name);
+        } while (FindNextFileA(search, &found));
+        FindClose(search);
+    }
+    return names;
+}
+
+// The whole file the plug-in writes for these values, as it writes a new
+// one: the text a stop that changes nothing finds already there.
+std::string FileAsWritten(const char* position, const char* autoDrive, int linkedSlot, const char* linked)
+{
+    std::string text = std::string("[Parameters]\nPosition=") + position + "\nSteps=1\nAutoDrive=" + autoDrive +
+                       "\n[SatPositions]\n";
+    for (int slot = 1; slot <= 59; ++slot)
+        text += std::to_string(slot) + "=" + (slot == linkedSlot ? linked : "9999") + "\n";
+    return text;
+}
+
+} // namespace
+
+// The ANSI code page (1252 under Wine) has no letters for these names: the
+// file is found there at start and written there at the stop, also when the
+// host has changed its current directory meanwhile.
+TEST_F(PluginTest, SettingsInAFolderNamedInLettersTheAnsiCodePageCannotWriteAreReadAndWritten)
+{
+    const wchar_t* names[] = { L"\u8A2D\u5B9A", L"\u03A1\u03C5\u03B8\u03BC\u03AF\u03C3\u03B5\u03B9\u03C2" };
+    for (const wchar_t* name : names) {
+        std::wstring folder = Wide(dir.Path()) + L"\\" + name;
+        ASSERT_TRUE(CreateDirectoryW(folder.c_str(), nullptr));
+        ASSERT_TRUE(SetCurrentDirectoryW(folder.c_str()));
+        WriteBytesW(folder + L"\\Tarvimotor.ini", LINKED_192_AT_5);
+        Start();
+        EXPECT_EQ(5, ChangeChannel(192)) << "the settings file in the folder was not read";
+        ASSERT_TRUE(SetCurrentDirectoryA(dir.Path().c_str()));
+        plugin.Exit();
+        std::string written = ReadBytesW(folder + L"\\Tarvimotor.ini");
+        EXPECT_NE(std::string::npos, written.find("Position=5")) << "the stop did not write the file: " << written;
+        EXPECT_FALSE(FileExists(SettingsPath())) << "the settings were written where the host went";
+        DeleteFileA(SettingsPath().c_str());
+        host.Clear();
+    }
+}
+
+// What the file already says is not written again: the file keeps its
+// bytes (line feeds alone, which a rewrite would not keep) and its time.
+TEST_F(PluginTest, StopWithNothingChangedLeavesTheFileUntouched)
+{
+    const std::string text = FileAsWritten("5", "On", 5, "0192");
+    WriteSettings(text);
+    const FILETIME before = LastWrite(SettingsPath());
+    Sleep(20);
+    Start();
+    EXPECT_EQ(5, ChangeChannel(192)); // the dish is taken to be at 5 already; the first Goto goes out all the same
+    plugin.Exit();
+    EXPECT_EQ(text, ReadBytes(SettingsPath())) << "a stop that changed nothing rewrote the file";
+    const FILETIME after = LastWrite(SettingsPath());
+    EXPECT_EQ(0, CompareFileTime(&before, &after)) << "a stop that changed nothing touched the file";
+    EXPECT_EQ(std::set<std::string>({ "Tarvimotor.ini" }), Names(dir.Path())) << "a copy was left behind";
+}
+
+// A value that differs, or a key that is missing, is written; the rest of
+// the file stays as the profile functions keep it, and no copy is left.
+TEST_F(PluginTest, StopWritesTheChangedValueAndTheMissingKeysAndLeavesNoCopy)
+{
+    std::string text = FileAsWritten("3", "On", 5, "0192");
+    text.erase(text.find("Steps=1\n"), 8);
+    WriteSettings("[Mine]\nkey=value\n" + text);
+    Start();
+    EXPECT_EQ(5, ChangeChannel(192));
+    plugin.Exit();
+    EXPECT_EQ("5", SavedParameter("Position"));
+    EXPECT_EQ("1", SavedParameter("Steps")) << "the missing key was not written";
+    EXPECT_EQ("value", Saved("Mine", "key"));
+    EXPECT_EQ("0192", SavedSlot(5));
+    EXPECT_EQ(std::set<std::string>({ "Tarvimotor.ini" }), Names(dir.Path())) << "a copy was left behind";
+}
+
+// Hidden (and marked for archiving) before, hidden after: the copy that
+// takes the file's place gets the file's attributes.
+TEST_F(PluginTest, ChangedFileKeepsItsAttributes)
+{
+    const std::string probe = dir.File("probe.ini");
+    WriteBytes(probe, "[Probe]\r\n");
+    SetFileAttributesA(probe.c_str(), FILE_ATTRIBUTE_HIDDEN);
+    if ((GetFileAttributesA(probe.c_str()) & FILE_ATTRIBUTE_HIDDEN) == 0)
+        GTEST_SKIP() << "this file system keeps no hidden mark: there is nothing to keep";
+    DeleteFileA(probe.c_str());
+
+    WriteSettings(LINKED_192_AT_5);
+    ASSERT_TRUE(SetFileAttributesA(SettingsPath().c_str(), FILE_ATTRIBUTE_HIDDEN));
+    Start();
+    EXPECT_EQ(5, ChangeChannel(192));
+    plugin.Exit();
+    EXPECT_EQ("5", SavedParameter("Position")) << "the hidden file was not written";
+    EXPECT_NE(0u, GetFileAttributesA(SettingsPath().c_str()) & FILE_ATTRIBUTE_HIDDEN) << "the file lost its hidden mark";
+}
+
+namespace {
+
+typedef char*(CDECL* UnixNameFn)(LPCWSTR);
+
+// Runs a shell command of the system under Wine and waits for it (up to
+// 20 s). Empty when it ran and succeeded, else why not.
+std::string RunUnix(const ScratchDir& dir, const std::string& command)
+{
+    UnixNameFn unixName =
+        reinterpret_cast<UnixNameFn>(reinterpret_cast<void*>(GetProcAddress(GetModuleHandleA("kernel32"), "wine_get_unix_file_name")));
+    if (unixName == nullptr)
+        return "this is not Wine";
+    const std::string status = dir.File("status.txt");
+    DeleteFileA(status.c_str());
+    char* statusName = unixName(Wide(status).c_str());
+    if (statusName == nullptr)
+        return "no Unix name for the scratch folder";
+    std::string script = "PATH=/usr/sbin:/usr/bin:/sbin:/bin; export PATH; " + command + " >/dev/null 2>&1; echo $? >'" +
+                         statusName + "'";
+    HeapFree(GetProcessHeap(), 0, statusName);
+    std::string line = "/bin/sh -c \"" + script + "\"";
+    STARTUPINFOA startup = {};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION process = {};
+    if (!CreateProcessA(nullptr, &line[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process))
+        return "cannot start /bin/sh";
+    CloseHandle(process.hThread);
+    CloseHandle(process.hProcess); // a Unix process's handle cannot be waited for: its status file can
+    for (int waited = 0; waited < 2000; ++waited) {
+        std::string said = ReadBytes(status);
+        if (said != "<unreadable>" && !said.empty() && said.back() == '\n')
+            return said == "0\n" ? "" : "it failed with status " + said.substr(0, said.size() - 1);
+        Sleep(10);
+    }
+    return "it did not finish";
+}
+
+// The Unix name of a Windows path, quoted for the shell.
+std::string UnixQuoted(const std::string& path)
+{
+    UnixNameFn unixName =
+        reinterpret_cast<UnixNameFn>(reinterpret_cast<void*>(GetProcAddress(GetModuleHandleA("kernel32"), "wine_get_unix_file_name")));
+    if (unixName == nullptr)
+        return "";
+    char* name = unixName(Wide(path).c_str());
+    if (name == nullptr)
+        return "";
+    std::string quoted = "'";
+    for (const char* c = name; *c; ++c)
+        quoted += *c == '\'' ? std::string("'\\''") : std::string(1, *c);
+    HeapFree(GetProcessHeap(), 0, name);
+    return quoted + "'";
+}
+
+// A filesystem of 64 KiB of its own, mounted on a folder of the scratch
+// folder for one test and taken away again.
+class SmallFilesystem {
+public:
+    SmallFilesystem(const ScratchDir& dir) : m_dir(dir), m_folder(MakeSubdir(dir, "small"))
+    {
+        m_quoted = UnixQuoted(m_folder);
+        if (m_quoted.empty())
+            m_error = "this is not Wine";
+        else
+            m_error = RunUnix(dir, "mount -t tmpfs -o size=64k,mode=0777 tarvimotor-test " + m_quoted);
+        m_mounted = m_error.empty();
+    }
+    ~SmallFilesystem()
+    {
+        if (m_mounted) {
+            SetCurrentDirectoryA(m_dir.Path().c_str());
+            std::string error = RunUnix(m_dir, "umount " + m_quoted);
+            EXPECT_EQ("", error) << "the small filesystem could not be taken away";
+        }
+    }
+    // Empty when it is there.
+    const std::string& Error() const { return m_error; }
+    const std::string& Folder() const { return m_folder; }
+
+    // Fills what is left to the last byte, then frees the given number of
+    // bytes again.
+    void FillLeaving(DWORD free)
+    {
+        const std::string filler = m_folder + "\\filler";
+        SetFileAttributesA(filler.c_str(), FILE_ATTRIBUTE_NORMAL);
+        DeleteFileA(filler.c_str());
+        HANDLE file = CreateFileA(filler.c_str(), GENERIC_WRITE, 0, 0, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, 0);
+        ASSERT_NE(INVALID_HANDLE_VALUE, file);
+        static const char block[4096] = {};
+        DWORD size = 0;
+        for (DWORD chunk = sizeof block; chunk > 0; chunk /= 2) {
+            DWORD written = 0;
+            while (WriteFile(file, block, chunk, &written, 0) && written == chunk)
+                size += written;
+            size += written;
+        }
+        ASSERT_GE(size, free) << "the filesystem had less room than is to be left";
+        SetFilePointer(file, static_cast<LONG>(size - free), nullptr, FILE_BEGIN);
+        SetEndOfFile(file);
+        CloseHandle(file);
+    }
+
+private:
+    const ScratchDir& m_dir;
+    std::string m_folder;
+    std::string m_quoted;
+    std::string m_error;
+    bool m_mounted = false;
+};
+
+} // namespace
+
+// A settings file just under 4 KiB with a section of the user's own, on a
+// small filesystem with no room left, or a little: after a stop that
+// changed Position the file is what it was or the whole new one, never cut,
+// and no copy is left. With room, the change is written.
+TEST_F(PluginTest, FullDiskLeavesTheFileWhole)
+{
+    SmallFilesystem small(dir);
+    if (!small.Error().empty())
+        GTEST_SKIP() << "no small filesystem of its own can be mounted here (" << small.Error()
+                     << "; it takes Wine run as root): a full disk is not tried";
+    std::string text = LINKED_192_AT_5;
+    text += "[Mine]\r\n";
+    for (int key = 0; key < 97; ++key)
+        text += "key" + std::to_string(key) + "=a value of the user's very own " + std::to_string(key) + "\r\n";
+    ASSERT_LT(text.size(), 4096u);
+    ASSERT_GT(text.size(), 3900u);
+    const std::string file = small.Folder() + "\\Tarvimotor.ini";
+
+    for (DWORD free : { 0u, 1000u, 4096u, 8192u, 60000u }) {
+        ASSERT_TRUE(SetCurrentDirectoryA(small.Folder().c_str()));
+        SetFileAttributesA((small.Folder() + "\\filler").c_str(), FILE_ATTRIBUTE_NORMAL);
+        DeleteFileA((small.Folder() + "\\filler").c_str());
+        WriteBytes(file, text);
+        ASSERT_EQ(text, ReadBytes(file));
+        if (free < 60000u) {
+            small.FillLeaving(free);
+        }
+        Start();
+        EXPECT_EQ(5, ChangeChannel(192));
+        plugin.Exit();
+        host.Clear();
+        const std::string after = ReadBytes(file);
+        if (after != text) {
+            EXPECT_EQ("5", IniValue(file, "Parameters", "Position")) << free << " bytes free: the file changed, but not whole";
+            std::vector<int> lost;
+            for (int key = 0; key < 97; ++key) {
+                if (IniValue(file, "Mine", ("key" + std::to_string(key)).c_str()) !=
+                    "a value of the user's very own " + std::to_string(key))
+                    lost.push_back(key);
+            }
+            EXPECT_TRUE(lost.empty()) << free << " bytes free: " << lost.size() << " of the user's 97 keys are lost, from key "
+                                      << (lost.empty() ? 0 : lost.front());
+        }
+        if (free == 60000u) {
+            EXPECT_EQ("5", IniValue(file, "Parameters", "Position")) << "with room, the change was not written";
+        }
+        std::set<std::string> names = Names(small.Folder());
+        names.erase("filler");
+        EXPECT_EQ(std::set<std::string>({ "Tarvimotor.ini" }), names) << free << " bytes free: a copy was left behind";
+    }
+    ASSERT_TRUE(SetCurrentDirectoryA(dir.Path().c_str()));
+}
