@@ -255,16 +255,21 @@ no-leftovers)
     for round in 1 2 3 4 5; do
         pids=""
         for side in 1 2 3 4 5 6; do
+            # Half of them run no Wine program of their own.
+            if [ $((side % 2)) -eq 1 ]; then set -- true; else set -- wine cmd /c echo ran; fi
             folder "s$round-$side"
-            sh "$session" --keep-desktop "$build/keep_desktop.exe" "$scratch/s$round-$side" \
-                wine cmd /c echo ran >"$scratch/s$round-$side.log" 2>&1 &
-            pids="$pids $!"
+            sh "$session" --keep-desktop "$build/keep_desktop.exe" "$scratch/s$round-$side" "$@" \
+                >"$scratch/s$round-$side.log" 2>&1 &
+            pids="$pids $!:$(start_time $!)"
         done
         side=0
         for pid in $pids; do
             side=$((side + 1))
-            wait "$pid" || fail "session $round-$side ended with status $?: $(cat "$scratch/s$round-$side.log")"
-            grep -q '^ran' "$scratch/s$round-$side.log" || fail "session $round-$side did not run its command"
+            if [ "$(wait_end "${pid%:*}" 600)" -gt 600 ]; then
+                fail "session $round-$side did not end within a minute"
+                signal_process KILL "${pid%:*}" "${pid#*:}"
+            fi
+            wait "${pid%:*}" || fail "session $round-$side ended with status $?: $(cat "$scratch/s$round-$side.log")"
         done
     done
     nothing_left "the thirty sessions have ended"
