@@ -118,6 +118,7 @@ exec sleep 300
 CTEST
     chmod +x "$scratch/bin/ctest"
     : >"$scratch/b/Tarvimotor.dll"
+    setsid env --default-signal=INT sh "$scratch/cmake/run-tests.sh" "$scratch/b" 1 >"$scratch/runner.log" 2>&1 &
     runner=$!
     runner_started=$(start_time "$runner")
     wait_for_file "$scratch/parts" 100 || { echo "FAIL: the runner started no session" >&2; exit 1; }
