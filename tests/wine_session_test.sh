@@ -125,6 +125,7 @@ stale-lock)
     kill -KILL "$first"
     wait "$first" 2>/dev/null
     xvfb=$(echo "$record" | sed -n 's/^xvfb \([0-9]*\) .*/\1/p')
+    xvfb_started=$(echo "$record" | sed -n 's/^xvfb [0-9]* \([0-9]*\)$/\1/p')
     group=$(echo "$record" | sed -n 's/^group \([0-9]*\) .*/\1/p')
     kill -0 "$xvfb" 2>/dev/null || fail "the killed session's Xvfb was not left running: nothing to show"
     left | grep -q wineserver ||
@@ -133,8 +134,11 @@ stale-lock)
     second=$?
     [ "$second" -eq 0 ] || fail "the next session ended with status $second: $out"
     case "$out" in *second*) ;; *) fail "the next session's command did not run: $out" ;; esac
-    ! kill -0 "$xvfb" 2>/dev/null || fail "the killed session's Xvfb (process $xvfb) still runs"
-    ! kill -0 -"$group" 2>/dev/null || fail "the killed session's command (group $group) still runs"
+    # (Ended, they may be left to their new parent to reap for a moment.)
+    ! still_running "$xvfb" "$xvfb_started" || fail "the killed session's Xvfb (process $xvfb) still runs"
+    for m in $(members "$group"); do
+        ! still_running "${m%:*}" "${m#*:}" || fail "the killed session's command (group $group) still runs"
+    done
     nothing_left "after the next session"
     [ ! -s "$scratch/b/.wine-session.lock" ] || fail "the lock still holds a session: $(cat "$scratch/b/.wine-session.lock")"
     [ "$status" -eq 0 ] && echo "PASS: the next session ended the killed one's Xvfb, Wine server and command, and ran"
