@@ -28,6 +28,7 @@ build=$1
 jobs=$2
 shift 2
 here=$(CDPATH='' cd -- "$(dirname -- "$0")" && pwd)
+. "$here/processes.sh"
 absolute=$(CDPATH='' cd -- "$build" && pwd)
 
 record="$build/passed-dlls.sha256"
@@ -42,10 +43,24 @@ if env --default-signal=INT true 2>/dev/null; then
 else
     default_int=""
 fi
+# The parts not yet waited for, as "PID:START": a signal goes only to those,
+# and only while each is still the process that was started.
 pids=""
+started() { pids="$pids $1:$(start_time "$1")"; }
+# Waits for part $1, which then is no longer signalled; its status.
+reap() {
+    reap_status=0
+    wait "$1" || reap_status=$?
+    reap_left=""
+    for reap_pid in $pids; do
+        [ "${reap_pid%:*}" = "$1" ] || reap_left="$reap_left $reap_pid"
+    done
+    pids=$reap_left
+    return "$reap_status"
+}
 stop() {
     trap '' INT TERM HUP
-    for pid in $pids; do kill -"$1" "$pid" 2>/dev/null; done
+    for pid in $pids; do signal_process "$1" "${pid%:*}" "${pid#*:}"; done
     wait
     exit "$2"
 }
@@ -100,7 +115,7 @@ for dll in "$build/Tarvimotor.dll" "$@"; do
     sha256_of "$dll" >"$simhost/hash"
     part "$dll" "$simhost" "$own" -L simhost >"$simhost/log" 2>&1 &
     eval "simhost_$n=\$!"
-    pids="$pids $!"
+    started $!
     if [ "$n" -eq 1 ]; then
         echo "== Tests against $dll (the simulator's below)"
         part "$dll" "$others" "$own" -LE "simhost$scripts" &
@@ -109,12 +124,12 @@ for dll in "$build/Tarvimotor.dll" "$@"; do
         part "$dll" "$others" "$own" -LE "simhost$scripts" >"$others/log" 2>&1 &
     fi
     eval "others_$n=\$!"
-    pids="$pids $!"
+    started $!
 done
 if [ "$reproducible" = yes ]; then
     $default_int sh "$here/check-reproducible.sh" "$build/Tarvimotor.dll" "$1" >"$build/reproducible.log" 2>&1 &
     reproducible=$!
-    pids="$pids $reproducible"
+    started "$reproducible"
 fi
 
 failed=""
@@ -123,13 +138,13 @@ for dll in "$build/Tarvimotor.dll" "$@"; do
     n=$((n + 1))
     eval "others=\${others_$n:-} simhost=\${simhost_$n:-}"
     ok=yes
-    if [ -z "$others" ] || ! wait "$others"; then ok=no; fi
+    if [ -z "$others" ] || ! reap "$others"; then ok=no; fi
     if [ "$n" -gt 1 ]; then
         echo "== Tests against $dll (the simulator's below)"
         cat "$build/pass-$n/log" 2>/dev/null
     fi
     echo "== The simulator's tests against $dll"
-    if [ -z "$simhost" ] || ! wait "$simhost"; then ok=no; fi
+    if [ -z "$simhost" ] || ! reap "$simhost"; then ok=no; fi
     cat "$build/pass-$n-simhost/log"
     if [ "$ok" = yes ]; then
         passed "$(cat "$build/pass-$n-simhost/hash")" "$dll"
@@ -138,7 +153,7 @@ for dll in "$build/Tarvimotor.dll" "$@"; do
     fi
 done
 if [ "$reproducible" != no ]; then
-    wait "$reproducible" || failed="$failed (a rebuild)"
+    reap "$reproducible" || failed="$failed (a rebuild)"
     cat "$build/reproducible.log"
 fi
 

@@ -41,6 +41,7 @@ if [ ! -d "$1" ]; then
 fi
 build=$(CDPATH='' cd -- "$1" && pwd)
 shift
+. "$(CDPATH='' cd -- "$(dirname -- "$0")" && pwd)/processes.sh"
 for tool in flock setsid; do
     if ! command -v "$tool" >/dev/null 2>&1; then
         echo "wine-session.sh: $tool (of util-linux) is missing: it is needed to run a session." >&2
@@ -57,9 +58,12 @@ export WINEDLLOVERRIDES="mscoree,mshtml="
 # The session's lock: a kernel lock on a file of the build tree, held by
 # this script alone (no process it starts gets the descriptor, hence the
 # 9>&- below), so that it ends with this script however that ends. The file
-# holds the record of the session that holds it: its own process, its Xvfb,
-# its command's process group. A record found in a file that is free again
-# is that of a session that was killed; what it started is ended first.
+# holds the record of the session that holds it: its own process and start,
+# the boot, the lock file and the prefix it is for, its Xvfb, its commands'
+# process groups. A record found in a file that is free again is that of a
+# session that was killed; what it started is ended first, and only if the
+# record is this folder's own (not one copied with the folder by cp -a,
+# while its session ran: that session's processes are not this one's).
 lock="$build/.wine-session.lock"
 exec 9>>"$lock"
 flock_status=0
@@ -73,80 +77,109 @@ elif [ "$flock_status" -ne 0 ]; then
     exit 1
 fi
 
-# When process $1 started (field 22 of /proc/PID/stat), or "-" where that is
-# not known: a process id alone may have been given to another process since.
-start_time() {
-    stat=$(cat "/proc/$1/stat" 2>/dev/null) || { echo -; return; }
-    set -- ${stat##*) }
-    echo "${20:--}"
+# Ends process group $1, whose first process started at $2: signal $3
+# first, TERM after $4 tenths of a second, KILL two seconds later. While
+# that first process is still the same (also ended but not yet reaped), the
+# group is the one it made; once it has gone, its number may have been
+# given to another group, and only the processes in it whose WINEPREFIX is
+# this session's prefix are signalled, each by id and start.
+signal_group() {
+    if same_process "$2" "$3"; then
+        kill -"$1" -"$2" 2>/dev/null
+        return
+    fi
+    find_prefix_processes "$WINEPREFIX" "$3" "$2"
+    [ -n "$prefix_processes" ] || return 1
+    for member in $prefix_processes; do
+        signal_process "$1" "${member%:*}" "${member#*:}" || true
+    done
 }
-# Whether process $1 is still the one that started at $2.
-same_process() {
-    [ "$(start_time "$1")" = "$2" ] && [ "$2" != - ]
-}
-# Ends process group $1: signal $2 first, TERM after $3 tenths of a second,
-# KILL two seconds later.
 end_group() {
-    group=$1
-    kill -"$2" -"$group" 2>/dev/null || return 0
-    tenths=0
-    while kill -0 -"$group" 2>/dev/null; do
-        tenths=$((tenths + 1))
-        if [ "$tenths" -eq "$3" ]; then
-            kill -TERM -"$group" 2>/dev/null || true
-        elif [ "$tenths" -eq $(($3 + 20)) ]; then
-            kill -KILL -"$group" 2>/dev/null || true
-        elif [ "$tenths" -gt $(($3 + 40)) ]; then
+    signal_group "$3" "$1" "$2" || return 0
+    end_group_tenths=0
+    while signal_group 0 "$1" "$2"; do
+        end_group_tenths=$((end_group_tenths + 1))
+        if [ "$end_group_tenths" -eq "$4" ]; then
+            signal_group TERM "$1" "$2" || true
+        elif [ "$end_group_tenths" -eq $(($4 + 20)) ]; then
+            signal_group KILL "$1" "$2" || true
+        elif [ "$end_group_tenths" -gt $(($4 + 40)) ]; then
             break
         fi
         sleep 0.1
     done
 }
-end_xvfb() {
-    if same_process "$1" "$2"; then
-        kill "$1" 2>/dev/null || true
-        tenths=0
-        while same_process "$1" "$2" && [ "$tenths" -lt 30 ]; do
-            tenths=$((tenths + 1))
-            sleep 0.1
-        done
-        kill -KILL "$1" 2>/dev/null || true
-    fi
-}
-end_wineserver() {
-    if WINEPREFIX="$1" wineserver -k 9>&- >/dev/null 2>&1; then
-        WINEPREFIX="$1" wineserver -w 9>&- >/dev/null 2>&1 || true
-    fi
+# Ends the Wine server of the prefix and every process whose WINEPREFIX is
+# exactly the prefix and that started at or after clock tick $1: what the
+# server did not know of (a process still starting, or started by a double
+# fork in a session of its own, as Wine's services are), and a server that
+# such a late one brought up. They get three seconds to go on their own (the
+# server writes the registry as it stops), then TERM, then KILL; false where
+# some are still there after that.
+end_wine() {
+    WINEPREFIX="$WINEPREFIX" wineserver -k 9>&- >/dev/null 2>&1 || true
+    end_wine_tenths=0
+    while find_prefix_processes "$WINEPREFIX" "$1" && [ -n "$prefix_processes" ]; do
+        end_wine_tenths=$((end_wine_tenths + 1))
+        if [ "$end_wine_tenths" -eq 30 ] || [ "$end_wine_tenths" -eq 50 ]; then
+            [ "$end_wine_tenths" -eq 30 ] && end_wine_signal=TERM || end_wine_signal=KILL
+            for own in $prefix_processes; do
+                signal_process "$end_wine_signal" "${own%:*}" "${own#*:}" || true
+            done
+        elif [ "$end_wine_tenths" -gt 70 ]; then
+            echo "wine-session.sh: processes of $WINEPREFIX are still running:$prefix_processes" >&2
+            return 1
+        fi
+        sleep 0.1
+    done
 }
 
-# What a killed session left.
-# The group of its command: ended if its first process is still the same,
-# or if that has gone and left others of its group.
-end_left_group() {
-    if same_process "$1" "$2" || { [ ! -d "/proc/$1" ] && kill -0 -"$1" 2>/dev/null; }; then
-        end_group "$1" TERM 20
-    fi
-}
+# What a killed session left: its commands' groups, its Wine processes, its
+# Xvfb. Its record is read whole first; it names this boot, this lock file
+# and this prefix, or it is not acted on.
+this_boot=$(cat /proc/sys/kernel/random/boot_id 2>/dev/null || echo -)
+this_lock=$(stat -L -c '%d:%i' -- "$lock")
+this_started=$(start_time $$)
+record_started="" record_boot="" record_lock="" record_prefix="" record_xvfb="" record_groups=""
 while IFS= read -r line; do
     case "$line" in
-        "prefix "*) end_wineserver "${line#prefix }" ;;
-        "xvfb "*) end_xvfb ${line#xvfb } ;;
-        "group "*) end_left_group ${line#group } ;;
+        "session "*) record_started=${line##* } ;;
+        "boot "*) record_boot=${line#boot } ;;
+        "lock "*) record_lock=${line#lock } ;;
+        "prefix "*) record_prefix=${line#prefix } ;;
+        "xvfb "*) record_xvfb=${line#xvfb } ;;
+        "group "*) line=${line#group }; record_groups="$record_groups ${line%% *}:${line#* }" ;;
     esac
 done <"$lock"
-echo "session $$ $(start_time $$)" >"$lock"
-echo "prefix $WINEPREFIX" >>"$lock"
+if [ -n "$record_started" ] && [ "$record_boot" = "$this_boot" ] && [ "$record_lock" = "$this_lock" ] &&
+    [ "$record_prefix" = "$WINEPREFIX" ]; then
+    for left_group in $record_groups; do
+        end_group "${left_group%:*}" "${left_group#*:}" TERM 20
+    done
+    end_wine "$record_started" || exit 1
+    if [ -n "$record_xvfb" ]; then end_process "${record_xvfb%% *}" "${record_xvfb#* }" 30; fi
+fi
+{
+    echo "session $$ $this_started"
+    echo "boot $this_boot"
+    echo "lock $this_lock"
+    echo "prefix $WINEPREFIX"
+} >"$lock"
 
 xvfb_pid=""
 xvfb_started=""
 group=""
+group_started=""
 cleanup() {
     trap '' INT TERM HUP
-    if [ -n "$group" ]; then end_group "$group" TERM 20; fi
-    end_wineserver "$WINEPREFIX"
-    if [ -n "$xvfb_pid" ]; then end_xvfb "$xvfb_pid" "$xvfb_started"; fi
+    if [ -n "$group" ]; then end_group "$group" "$group_started" TERM 20; fi
+    wine_ended=yes
+    end_wine "$this_started" || wine_ended=no
+    if [ -n "$xvfb_pid" ]; then end_process "$xvfb_pid" "$xvfb_started" 30; fi
     rm -f "$build/.wine-session.display"
-    : >"$lock" # a clean end: nothing to end for the next session
+    # A clean end: nothing to end for the next session. Where something of
+    # the prefix is still there, the record stays, for the next one.
+    if [ "$wine_ended" = yes ]; then : >"$lock"; fi
 }
 trap cleanup EXIT
 # A signal ends the command's process group (a command of its own session,
@@ -156,7 +189,7 @@ trap cleanup EXIT
 # way. The script then ends with the signal's status.
 on_signal() {
     trap '' INT TERM HUP
-    if [ -n "$group" ]; then end_group "$group" "$1" 30; fi
+    if [ -n "$group" ]; then end_group "$group" "$group_started" "$1" 30; fi
     exit "$2"
 }
 trap 'on_signal INT 130' INT
@@ -177,11 +210,12 @@ fi
 run_group() {
     setsid $default_int "$@" <&3 3<&- 9>&- &
     group=$!
-    echo "group $group $(start_time "$group")" >>"$lock"
+    group_started=$(start_time "$group")
+    echo "group $group $group_started" >>"$lock"
     run_status=0
     wait "$group" || run_status=$?
     # Anything it left behind in its group goes with it.
-    end_group "$group" TERM 20
+    end_group "$group" "$group_started" TERM 20
     group=""
     return "$run_status"
 }
@@ -199,10 +233,11 @@ else
     # Xvfb picks a free display and tells its number; 24-bit so that
     # screenshots show the dialog's real colours; a black root so that a
     # screenshot can be trimmed to the windows. In a session of its own, so
-    # that Ctrl-C at the terminal does not take the screen away.
+    # that Ctrl-C at the terminal does not take the screen away. Not in the
+    # prefix's environment: it is ended by its own record, after all of Wine.
     display_file="$build/.wine-session.display"
     : >"$display_file"
-    setsid Xvfb -displayfd 3 -screen 0 1280x1024x24 -br -nolisten tcp 3>"$display_file" 9>&- >/dev/null 2>&1 &
+    env -u WINEPREFIX setsid Xvfb -displayfd 3 -screen 0 1280x1024x24 -br -nolisten tcp 3>"$display_file" 9>&- >/dev/null 2>&1 &
     xvfb_pid=$!
     xvfb_started=$(start_time "$xvfb_pid")
     echo "xvfb $xvfb_pid $xvfb_started" >>"$lock"
@@ -228,9 +263,10 @@ if [ ! -f "$WINEPREFIX/system.reg" ]; then
     echo "Creating the Wine prefix $WINEPREFIX"
     wineboot -i 9>&- >/dev/null 2>&1
     # The server holds the new registry in memory and writes it only when it
-    # stops: stopped and started again, it leaves the prefix whole on disk
-    # for whatever this session's command copies or checks of it.
-    end_wineserver "$WINEPREFIX"
+    # stops: stopped (with all wineboot started) and started again, it
+    # leaves the prefix whole on disk for whatever this session's command
+    # copies or checks of it.
+    end_wine "$this_started" || exit 1
     if ! wineserver -p 9>&- || [ ! -f "$WINEPREFIX/system.reg" ]; then
         echo "The Wine prefix $WINEPREFIX could not be made." >&2
         exit 1
@@ -242,6 +278,8 @@ wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f 9>&- >/dev/null 
 # The desktop in use for the whole session (see tools/session): its
 # explorer.exe starts once, not again for a program that comes after a
 # second without any, and holds no handle of any program of the command.
+# Like every Wine process of the session it has the prefix in its
+# environment, and so end_wine ends it, also where the server missed it.
 [ -n "$keeper" ] || keeper="$build/keep_desktop.exe"
 if [ -f "$keeper" ]; then
     wine "$keeper" </dev/null >/dev/null 2>&1 9>&- &

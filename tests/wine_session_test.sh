@@ -1,20 +1,26 @@
 #!/bin/sh
 # The Wine session of a build folder (cmake/wine-session.sh), and make test,
 # which runs in one: a session that was killed is cleaned up by the next
-# one, two sessions started at one instant never both run, and INT, TERM
-# and HUP end everything a session or make test started within seconds,
-# with the signal's status. Each case uses build folders of its own in a
-# scratch folder, with a copy of the Wine prefix of the session it runs in.
-#   wine_session_test.sh CASE SOURCE_DIR
-#   CASE: stale-lock | same-instant | signals | make-test-signals
+# one, two sessions started at one instant never both run, INT, TERM and
+# HUP end everything a session or make test started within seconds, with
+# the signal's status, no process of a session's prefix outlives it, and a
+# session ends nothing that is not its own: not what took the ids a killed
+# session's record names, nor the session of the folder a copy was made of.
+# Each case uses build folders of its own in a scratch folder, with a copy
+# of the Wine prefix of the session it runs in.
+#   wine_session_test.sh CASE SOURCE_DIR [BUILD_DIR]
+#   CASE: stale-lock | same-instant | signals | make-test-signals |
+#         no-leftovers (needs BUILD_DIR) | stale-stand-ins | copied-checkout
 set -u
-if [ $# -ne 2 ]; then
-    echo "usage: wine_session_test.sh CASE SOURCE_DIR" >&2
+if [ $# -lt 2 ] || [ $# -gt 3 ]; then
+    echo "usage: wine_session_test.sh CASE SOURCE_DIR [BUILD_DIR]" >&2
     exit 2
 fi
 case=$1
 source=$2
+build=${3:-}
 session="$source/cmake/wine-session.sh"
+. "$source/cmake/processes.sh"
 if [ -z "${WINEPREFIX:-}" ] || [ ! -f "$WINEPREFIX/system.reg" ]; then
     echo "FAIL: no Wine prefix to copy: run this inside a Wine session" >&2
     exit 1
@@ -23,14 +29,15 @@ fi
 scratch=$(mktemp -d "$(dirname "$WINEPREFIX")/session-test.XXXXXX") || exit 1
 
 # Processes of the sessions of this test: all have the prefix of one of its
-# build folders in their environment.
+# build folders in their environment. One line each: id, start, command.
 left() {
     for p in /proc/[0-9]*; do
-        grep -qsF "WINEPREFIX=$scratch/" "$p/environ" && echo "${p#/proc/} $(tr '\0' ' ' <"$p/cmdline" 2>/dev/null)"
+        grep -qsF "WINEPREFIX=$scratch/" "$p/environ" &&
+            echo "${p#/proc/} $(start_time "${p#/proc/}") $(tr '\0' ' ' <"$p/cmdline" 2>/dev/null)"
     done
 }
 cleanup() {
-    for pid in $(left | cut -d' ' -f1); do kill -KILL "$pid" 2>/dev/null; done
+    left | while read -r pid started _; do signal_process KILL "$pid" "$started"; done
     rm -rf "$scratch"
 }
 trap cleanup EXIT
@@ -74,6 +81,29 @@ nothing_left() {
         fail "$1; still running: $running"
     fi
 }
+# The id and start of what line KEY of the session record in folder $1
+# names ("xvfb", "group").
+named() {
+    sed -n "s/^$2 \([0-9]* [0-9]*\)\$/\1/p" "$1/.wine-session.lock" | head -n 1
+}
+# Starts a session on folder $1 running "sleep 300" and waits until it runs
+# its command: its process is $long, started at $long_started.
+long_session() {
+    sh "$session" "$1" sleep 300 >"$1.log" 2>&1 &
+    long=$!
+    long_started=$(start_time "$long")
+    if ! wait_for_line "$1/.wine-session.lock" 300 group; then
+        cat "$1.log" >&2
+        echo "FAIL: the session on $1 did not start its command" >&2
+        exit 1
+    fi
+}
+# The processes of group $1, as "PID:START ...".
+members() {
+    for p in /proc/[0-9]*; do
+        read_stat "${p#/proc/}" && [ "$proc_pgrp" = "$1" ] && printf ' %s:%s' "${p#/proc/}" "$proc_started"
+    done
+}
 
 # A command typed at a terminal starts with the default action for SIGINT;
 # one that this shell starts in the background would ignore it.
@@ -95,6 +125,7 @@ stale-lock)
     kill -KILL "$first"
     wait "$first" 2>/dev/null
     xvfb=$(echo "$record" | sed -n 's/^xvfb \([0-9]*\) .*/\1/p')
+    xvfb_started=$(echo "$record" | sed -n 's/^xvfb [0-9]* \([0-9]*\)$/\1/p')
     group=$(echo "$record" | sed -n 's/^group \([0-9]*\) .*/\1/p')
     kill -0 "$xvfb" 2>/dev/null || fail "the killed session's Xvfb was not left running: nothing to show"
     left | grep -q wineserver ||
@@ -103,8 +134,11 @@ stale-lock)
     second=$?
     [ "$second" -eq 0 ] || fail "the next session ended with status $second: $out"
     case "$out" in *second*) ;; *) fail "the next session's command did not run: $out" ;; esac
-    ! kill -0 "$xvfb" 2>/dev/null || fail "the killed session's Xvfb (process $xvfb) still runs"
-    ! kill -0 -"$group" 2>/dev/null || fail "the killed session's command (group $group) still runs"
+    # (Ended, they may be left to their new parent to reap for a moment.)
+    ! still_running "$xvfb" "$xvfb_started" || fail "the killed session's Xvfb (process $xvfb) still runs"
+    for m in $(members "$group"); do
+        ! still_running "${m%:*}" "${m#*:}" || fail "the killed session's command (group $group) still runs"
+    done
     nothing_left "after the next session"
     [ ! -s "$scratch/b/.wine-session.lock" ] || fail "the lock still holds a session: $(cat "$scratch/b/.wine-session.lock")"
     [ "$status" -eq 0 ] && echo "PASS: the next session ended the killed one's Xvfb, Wine server and command, and ran"
@@ -211,6 +245,112 @@ make-test-signals)
         echo "$signal: make test ended after $tenths tenths of a second with status $got"
     done
     [ "$status" -eq 0 ] && echo "PASS: Ctrl-C and TERM ended make test and all it started"
+    ;;
+no-leftovers)
+    # Short sessions on fresh prefixes, six side by side, thirty in all,
+    # each with the desktop keeper of the build: once they have ended, no
+    # process of any of their prefixes runs, also a little later (Wine
+    # starts services with a double fork and in sessions of their own, and
+    # a late one may bring up a new Wine server).
+    if [ -z "$build" ] || [ ! -f "$build/keep_desktop.exe" ]; then
+        echo "FAIL: no keep_desktop.exe in the build folder '$build'" >&2
+        exit 1
+    fi
+    for round in 1 2 3 4 5; do
+        pids=""
+        for side in 1 2 3 4 5 6; do
+            # Half of them run no Wine program of their own.
+            if [ $((side % 2)) -eq 1 ]; then set -- true; else set -- wine cmd /c echo ran; fi
+            folder "s$round-$side"
+            sh "$session" --keep-desktop "$build/keep_desktop.exe" "$scratch/s$round-$side" "$@" \
+                >"$scratch/s$round-$side.log" 2>&1 &
+            pids="$pids $!:$(start_time $!)"
+        done
+        side=0
+        for pid in $pids; do
+            side=$((side + 1))
+            if [ "$(wait_end "${pid%:*}" 600)" -gt 600 ]; then
+                fail "session $round-$side did not end within a minute"
+                signal_process KILL "${pid%:*}" "${pid#*:}"
+            fi
+            wait "${pid%:*}" || fail "session $round-$side ended with status $?: $(cat "$scratch/s$round-$side.log")"
+        done
+    done
+    nothing_left "the thirty sessions have ended"
+    sleep 3
+    nothing_left "three seconds after the thirty sessions"
+    [ "$status" -eq 0 ] && echo "PASS: thirty short sessions on fresh prefixes left no process of their prefixes"
+    ;;
+stale-stand-ins)
+    # The record of a killed session names its Xvfb and its command's group.
+    # Where other processes have those numbers now (one at the Xvfb's id, a
+    # group whose leader has gone and whose members are not of the session's
+    # prefix), the next session leaves them running; what the killed
+    # session's prefix still runs (here a process in a session of its own,
+    # as Wine starts its services) it ends.
+    folder k
+    long_session "$scratch/k"
+    kill -KILL "$long"
+    wait "$long" 2>/dev/null
+    # What the killed session left is ended here, so that its ids are free.
+    set -- $(named "$scratch/k" xvfb) $(named "$scratch/k" group)
+    signal_process KILL "$1" "$2"
+    same_process "$3" "$4" && kill -KILL -"$3"
+    WINEPREFIX="$scratch/k/wineprefix" wineserver -k >/dev/null 2>&1
+    WINEPREFIX="$scratch/k/wineprefix" wineserver -w >/dev/null 2>&1
+    # The stand-ins, in the killed session's record.
+    sleep 300 &
+    at_xvfb=$!
+    at_xvfb_started=$(start_time "$at_xvfb")
+    WINEPREFIX="$scratch/elsewhere" setsid sh -c 'sleep 300 & sleep 300 & echo $$ >"$1"' sh "$scratch/group" &
+    wait_for_line "$scratch/group" 50 "[0-9]" || fail "the stand-in group did not start"
+    stand_in_group=$(cat "$scratch/group")
+    sleep 0.5
+    members_started=$(members "$stand_in_group")
+    [ -n "$members_started" ] && [ ! -d "/proc/$stand_in_group" ] ||
+        fail "the stand-in group is not one without its leader:$members_started"
+    sed -i -e "s/^xvfb [0-9]* /xvfb $at_xvfb /" -e "s/^group [0-9]* /group $stand_in_group /" "$scratch/k/.wine-session.lock"
+    WINEPREFIX="$scratch/k/wineprefix" setsid sleep 300 &
+    own=$!
+    own_started=$(start_time "$own")
+    out=$(sh "$session" "$scratch/k" wine cmd /c echo next 2>&1)
+    next=$?
+    [ "$next" -eq 0 ] || fail "the next session ended with status $next: $out"
+    case "$out" in *next*) ;; *) fail "the next session's command did not run: $out" ;; esac
+    still_running "$at_xvfb" "$at_xvfb_started" || fail "the process at the id of the killed session's Xvfb was ended"
+    for m in $members_started; do
+        still_running "${m%:*}" "${m#*:}" || fail "process ${m%:*} of the group with the killed session's group number was ended"
+    done
+    ! still_running "$own" "$own_started" || fail "a process of the killed session's prefix (process $own) still runs"
+    signal_process KILL "$at_xvfb" "$at_xvfb_started"
+    for m in $members_started; do signal_process KILL "${m%:*}" "${m#*:}"; done
+    nothing_left "after the next session"
+    [ "$status" -eq 0 ] && echo "PASS: the next session ended the killed one's own leftovers and spared what took its ids"
+    ;;
+copied-checkout)
+    # A copy of a build folder whose session runs (cp -a of a checkout)
+    # holds that session's record in a lock that is free: a session in the
+    # copy runs and leaves the original's Xvfb, Wine server and command alone.
+    folder original
+    long_session "$scratch/original"
+    set -- $(named "$scratch/original" xvfb) $(named "$scratch/original" group)
+    [ $# -eq 4 ] || fail "the original session's record names no Xvfb and command: $(cat "$scratch/original/.wine-session.lock")"
+    folder copy
+    cp -a "$scratch/original/.wine-session.lock" "$scratch/copy/"
+    out=$(sh "$session" "$scratch/copy" wine cmd /c echo copy 2>&1)
+    copied=$?
+    [ "$copied" -eq 0 ] || fail "the session in the copy ended with status $copied: $out"
+    case "$out" in *copy*) ;; *) fail "the session in the copy did not run its command: $out" ;; esac
+    still_running "$1" "$2" || fail "the original session's Xvfb (process $1) was ended"
+    still_running "$3" "$4" || fail "the original session's command (process $3) was ended"
+    find_prefix_processes "$scratch/original/wineprefix" 0
+    servers=$(for p in $prefix_processes; do tr '\0' ' ' <"/proc/${p%:*}/cmdline"; echo; done | grep -c wineserver)
+    [ "$servers" -ge 1 ] || fail "the original session's Wine server was ended"
+    still_running "$long" "$long_started" || fail "the original session has ended"
+    kill -TERM "$long"
+    wait "$long"
+    nothing_left "after the original session"
+    [ "$status" -eq 0 ] && echo "PASS: a session in a copy of a folder left the original's session running"
     ;;
 *)
     echo "wine_session_test.sh: unknown case $case" >&2

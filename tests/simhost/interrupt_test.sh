@@ -6,11 +6,15 @@
 #   interrupt_test.sh BUILD_DIR
 set -u
 build=$1
+. "$(dirname -- "$0")/../../cmake/processes.sh"
 scratch=$(mktemp -d "${TMPDIR:-/tmp}/tarvimotor-interrupt.XXXXXX")
+# The simulator of the case that runs: its process and start, so that no
+# signal goes to another process that got its id once it was reaped.
 simhost=""
+simhost_started=""
 cleanup() {
     exec 4>&- 2>/dev/null
-    [ -n "$simhost" ] && kill -9 "$simhost" 2>/dev/null
+    [ -n "$simhost" ] && signal_process 9 "$simhost" "$simhost_started"
     rm -rf "$scratch"
 }
 trap cleanup EXIT
@@ -32,7 +36,7 @@ wait_for() {
 # A case that failed before Ctrl-C: its simulator goes, whether it still
 # runs or not.
 drop_simhost() {
-    kill -9 "$simhost" 2>/dev/null
+    signal_process 9 "$simhost" "$simhost_started"
     wait "$simhost" 2>/dev/null
     simhost=""
     exec 4>&-
@@ -50,6 +54,7 @@ one_case() {
     wine "$build/simhost.exe" ${TARVIMOTOR_DLL:+--plugin "$TARVIMOTOR_DLL"} --workdir "$work" "$@" \
         <"$scratch/in" >"$scratch/out" 2>"$scratch/err" &
     simhost=$!
+    simhost_started=$(start_time "$simhost")
     exec 4>"$scratch/in"
     echo "zap Alpha One" >&4
     if ! wait_for "$scratch/out" "$ready" 300; then
@@ -60,7 +65,7 @@ one_case() {
         return
     fi
     sleep 0.3
-    if ! kill -0 "$simhost" 2>/dev/null || grep -q "On_Exit" "$scratch/out"; then
+    if ! still_running "$simhost" "$simhost_started" || grep -q "On_Exit" "$scratch/out"; then
         cat "$scratch/out" >&2
         echo "FAIL ($name): the session ended before Ctrl-C" >&2
         failed=1
@@ -68,14 +73,14 @@ one_case() {
         return
     fi
     start=$(now_ms)
-    kill -INT "$simhost"
+    signal_process INT "$simhost" "$simhost_started"
     wait_for "$scratch/out" "On_Exit" 100
     took=$(( $(now_ms) - start ))
     tries=0
-    while kill -0 "$simhost" 2>/dev/null; do
+    while still_running "$simhost" "$simhost_started"; do
         tries=$((tries + 1))
         if [ "$tries" -gt 100 ]; then
-            kill -9 "$simhost"
+            signal_process 9 "$simhost" "$simhost_started"
             break
         fi
         sleep 0.1

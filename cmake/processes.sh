@@ -1,0 +1,85 @@
+# Processes known by id and start time, for the scripts that start and end
+# them (sourced, POSIX sh; safe under set -e). A process id alone may have
+# been given to another process since the one it named has ended and been
+# reaped, so a process is signalled only after its start time was read
+# again, right before the signal, and found unchanged.
+
+# Reads /proc/PID/stat of process $1 into proc_state, proc_ppid, proc_pgrp
+# and proc_started (field 22: clock ticks since boot); false where there is
+# no such process. Built-ins only: no process is started for it.
+read_stat() {
+    proc_stat=""
+    { read -r proc_stat <"/proc/$1/stat"; } 2>/dev/null || return 1
+    # The command name (field 2) may hold spaces and brackets: the fields
+    # after it follow its last ") ".
+    set -f
+    # shellcheck disable=SC2086
+    set -- ${proc_stat##*) }
+    set +f
+    proc_state=${1:-} proc_ppid=${2:-} proc_pgrp=${3:-} proc_started=${20:-}
+    [ -n "$proc_started" ]
+}
+# When process $1 started, or "-" where there is no such process.
+start_time() {
+    if read_stat "$1"; then echo "$proc_started"; else echo -; fi
+}
+# Whether process $1 is still the one that started at $2 (also where it has
+# ended but its parent has not yet reaped it: its id is not free then).
+same_process() {
+    [ "$2" != - ] && read_stat "$1" && [ "$proc_started" = "$2" ]
+}
+# Whether process $1, started at $2, still runs (not ended, not a zombie).
+still_running() {
+    same_process "$1" "$2" && [ "$proc_state" != Z ]
+}
+# Sends signal $1 to process $2 if it is still the one that started at $3;
+# false where it is not (or the signal could not be sent).
+signal_process() {
+    same_process "$2" "$3" && kill -"$1" "$2" 2>/dev/null
+}
+# Ends process $1, started at $2: TERM, and KILL if it still runs after $3
+# tenths of a second.
+end_process() {
+    signal_process TERM "$1" "$2" || return 0
+    end_process_tenths=0
+    while still_running "$1" "$2"; do
+        end_process_tenths=$((end_process_tenths + 1))
+        if [ "$end_process_tenths" -gt "$3" ]; then
+            signal_process KILL "$1" "$2" || true
+            return 0
+        fi
+        sleep 0.1
+    done
+}
+
+# Whether process $1 is this shell or one of its ancestors.
+is_this_shell_or_above() {
+    above=$$
+    while [ "$above" -gt 1 ]; do
+        [ "$above" != "$1" ] || return 0
+        read_stat "$above" || return 1
+        above=$proc_ppid
+    done
+    return 1
+}
+# Sets prefix_processes to "PID:START ..." for the running processes whose
+# environment names exactly $1 as WINEPREFIX and that started at or after
+# clock tick $2 (and, where $3 is given, are in process group $3): what a
+# session on that prefix started. This shell and its ancestors are never
+# among them.
+find_prefix_processes() {
+    prefix_processes=""
+    # One grep reads them all; it is started after the list of processes
+    # is made, so it is not on it (and a pid it may share has another start).
+    for environ in $(grep -lszxF "WINEPREFIX=$1" /proc/[0-9]*/environ); do
+        candidate=${environ#/proc/}
+        candidate=${candidate%/environ}
+        read_stat "$candidate" || continue
+        [ "$proc_state" != Z ] && [ "$proc_started" -ge "$2" ] || continue
+        [ -z "${3:-}" ] || [ "$proc_pgrp" = "$3" ] || continue
+        candidate_started=$proc_started
+        if ! is_this_shell_or_above "$candidate"; then
+            prefix_processes="$prefix_processes $candidate:$candidate_started"
+        fi
+    done
+}
