@@ -21,7 +21,8 @@ fail() {
 }
 
 mkdir -p "$scratch/cmake" "$scratch/bin" "$scratch/the build" "$scratch/other"
-cp "$source/cmake/run-tests.sh" "$scratch/cmake/run-tests.sh"
+# The runner as it is, with the process helpers it sources.
+cp "$source/cmake/run-tests.sh" "$source/cmake/processes.sh" "$scratch/cmake/"
 # The session runs its command as it is.
 cat >"$scratch/cmake/wine-session.sh" <<'EOF'
 #!/bin/sh
