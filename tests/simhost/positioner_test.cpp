@@ -151,6 +151,28 @@ TEST(DishAngles, PrintAlikeWhereverTheyComeFrom)
         EXPECT_EQ(a.second, Degrees(a.first)) << a.first;
 }
 
+TEST(DishAngles, ShowThePlacesAskedForAndLookWhereTheySay)
+{
+    struct Shown {
+        double angle;
+        int decimals;
+        const char* degrees;
+        const char* looksAt;
+    };
+    const Shown shown[] = {
+        { 9.15, 1, "+9.2 deg", "19.2E" },       { 9.15, 2, "+9.15 deg", "19.15E" },
+        { 9.195, 3, "+9.195 deg", "19.195E" },  { 9.2, 2, "+9.20 deg", "19.20E" },
+        { -50.05, 2, "-50.05 deg", "40.05W" },  { -10.004, 2, "-10.00 deg", "0.00E" },
+        { 170.0, 2, "+170.00 deg", "180.00E" }, { -190.0, 1, "-190.0 deg", "180.0E" },
+        { 9.12344, 9, "+9.1234 deg", "19.1234E" }, // no more places than Positioner.ini keeps
+    };
+    PositionerSettings s; // the site at 10.0E
+    for (const Shown& a : shown) {
+        EXPECT_EQ(a.degrees, Degrees(a.angle, a.decimals)) << a.angle << " to " << a.decimals << " places";
+        EXPECT_EQ(a.looksAt, OrbitName(s, a.angle, a.decimals)) << a.angle << " to " << a.decimals << " places";
+    }
+}
+
 TEST(SatelliteNames, EastUpTo180ThenWestThenRaw)
 {
     const std::pair<int, const char*> names[] = {

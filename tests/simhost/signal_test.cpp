@@ -58,6 +58,8 @@ TEST(Signal, BelowThePictureNeverReadsAsEnoughForIt)
 {
     const std::pair<double, const char*> shown[] = {
         { 49.99, "49%" }, { 49.5, "49%" }, { 50.0, "50%" }, { 50.4, "50%" }, { 0.9, "0%" }, { 99.6, "100%" },
+        { 49.99999999999, "50%" }, // the picture's edge as computed
+        { 49.9999, "49%" },
     };
     for (const auto& s : shown)
         EXPECT_EQ(s.second, SignalText(s.first)) << s.first;

@@ -5,10 +5,15 @@
 
 #include <windows.h>
 
+#include <stdlib.h>
+
+#include <regex>
 #include <string>
+#include <vector>
 
 #include "plugin_library.h"
 #include "scratch_dir.h"
+#include "signal.h"
 
 namespace {
 
@@ -515,6 +520,130 @@ TEST_F(Simhost, AnAngleReadBackPrintsAsItDidAndLooksWhereItSays)
     EXPECT_NE(std::string::npos, run.out.find("the dish at -0.8 deg (looks at 9.2E), at rest")) << run.out;
     EXPECT_EQ(std::string::npos, run.out.find("-0.7 deg")) << run.out;
 }
+
+namespace {
+
+// A dish angle the session shows together with the tuned channel's
+// signal: on the same line ("signal 50%, the dish at +8.7 deg (looks at
+// 18.7E)", "best on the way: signal 100% at +9.2 deg"), or with the signal
+// under it (a move, with its gauge between, or the signal command).
+struct AngleAndSignal {
+    std::string line;
+    double angle;
+    bool looks;      // it says where the dish looks
+    double looksAt;  // there, degrees east
+    std::string signal;
+};
+
+double DegreesEast(const std::string& number, const std::string& side)
+{
+    return (side == "W" ? -1 : 1) * strtod(number.c_str(), nullptr);
+}
+
+std::vector<AngleAndSignal> AnglesWithTheirSignal(const std::string& out)
+{
+    const std::regex sameLine("signal (\\d+%)[^\n]* at ([+-]\\d+\\.\\d+) deg(?: \\(looks at (\\d+\\.\\d+)([EW])\\))?");
+    const std::regex above("([+-]\\d+\\.\\d+) deg \\(looks at (\\d+\\.\\d+)([EW])\\)[^\n]*\n"
+                           "(?: +E \\[[^\n]*\n)? +signal (\\d+%)");
+    std::vector<AngleAndSignal> found;
+    for (std::sregex_iterator m(out.begin(), out.end(), sameLine), end; m != end; ++m)
+        found.push_back({ m->str(), strtod(m->str(2).c_str(), nullptr), (*m)[3].matched,
+                          DegreesEast(m->str(3), m->str(4)), m->str(1) });
+    for (std::sregex_iterator m(out.begin(), out.end(), above), end; m != end; ++m)
+        found.push_back({ m->str(), strtod(m->str(1).c_str(), nullptr), true, DegreesEast(m->str(2), m->str(3)),
+                          m->str(4) });
+    return found;
+}
+
+struct SteppedPastTheSatellite {
+    const char* title;
+    std::vector<std::pair<const char*, const char*>> settings; // --set NAME=VALUE
+    const char* script;
+    size_t angles; // shown beside a signal: each move, signal command and picture line
+    std::vector<const char*> says;
+    std::vector<const char*> never;
+};
+
+const SteppedPastTheSatellite STEPPED[] = {
+    { "StepsOfATenthHalfWayBetweenTenths", {},
+      // Stopped at +8.85 deg, then stepped east a tenth at a time past
+      // 19.2E (+9.2 deg), slot 1 stored at +9.15 deg on the way, and back.
+      "zap Alpha One\nopen\ntype Position 1\ntype Steps 1\npress Drive / East\nwait 5.9\npress Drive / Stop\nsignal\n"
+      "press Drive - Steps / East\nwait 1\npress Drive - Steps / East\nwait 1\npress Drive - Steps / East\nwait 1\n"
+      "press Store\n"
+      "press Drive - Steps / East\nwait 1\npress Drive - Steps / East\nwait 1\npress Drive - Steps / East\nwait 1\n"
+      "press Drive - Steps / East\nwait 1\npress Drive - Steps / East\nwait 1\npress Drive - Steps / East\nwait 1\n"
+      "press Drive - Steps / East\nwait 1\npress Goto\nwait 1\nsignal\nclose\n",
+      18, // the picture comes, goes (with the best on the way) and comes again; 12 moves; 2 signal
+      { "[    8.0 s] dish at +9.15 deg (looks at 19.15E): turned 0.1 deg east in 0.1 s, drove 1 step\n"
+        "            E [-------------------------O----|------------------------------] W\n"
+        "            signal 99%: the picture of \"Alpha One\" is there\n",
+        "positioner: slot 1 now holds +9.15 deg\n",
+        "positioner: turning west from +9.85 deg to +9.15 deg\n",
+        "signal 27%: no picture of \"Alpha One\" (19.2E lies 0.65 deg west of where the dish looks)\n",
+        "the dish points at +9.15 deg (looks at 19.15E), at rest" },
+      { "looks at 19.2E", "+9.2 deg" } },
+    { "ANarrowBeamWithinATenth", { { "beam", "0.1" }, { "step", "0.003" } },
+      // A beam of 0.1 deg: 0.005 deg off costs a per cent.
+      "zap Alpha One\nopen\ntype Steps 1\npress Drive / East\nwait 6.13\npress Drive / Stop\n"
+      "press Drive - Steps / East\nwait 1\npress Drive - Steps / East\nwait 1\npress Drive - Steps / East\nwait 1\n"
+      "press Drive - Steps / East\nwait 1\nclose\n",
+      6, // the picture comes; 5 moves
+      { "dish at +9.195 deg (looks at 19.195E): turned 9.195 deg east in 6.1 s, halted\n"
+        "            E [-------------------------O----|------------------------------] W\n"
+        "            signal 99%: the picture of \"Alpha One\" is there\n" },
+      {} },
+    { "ASiteBetweenTenths", { { "site", "10.05" }, { "start", "9.2" } },
+      // The dish at +9.2 deg looks at 19.25E, 0.05 deg off 19.2E (+9.15 deg):
+      // to a tenth, 19.3E would be 0.1 deg off.
+      "zap Alpha One\nsignal\nopen\ntype Steps 1\npress Drive - Steps / East\nwait 1\nclose\n",
+      2, // the signal command; 1 move
+      { "the dish at +9.20 deg (looks at 19.25E), at rest\n            signal 99%",
+        "dish at +9.30 deg (looks at 19.35E): turned 0.1 deg east in 0.1 s, drove 1 step\n" },
+      { "looks at 19.3E" } },
+};
+
+std::ostream& operator<<(std::ostream& out, const SteppedPastTheSatellite& c) { return out << c.title; }
+
+class SimhostStepped : public Simhost, public testing::WithParamInterface<SteppedPastTheSatellite> {};
+
+} // namespace
+
+TEST_P(SimhostStepped, AnAngleShownBesideTheSignalGetsThatSignal)
+{
+    const SteppedPastTheSatellite& c = GetParam();
+    WriteBytes(dir.File("script.txt"), c.script);
+    PositionerSettings s;
+    std::string options;
+    for (const auto& setting : c.settings) {
+        ASSERT_EQ("", s.Set(setting.first, setting.second));
+        options += std::string("--set ") + setting.first + "=" + setting.second + " ";
+    }
+    ProgramRun run = RunSimhost(dir, "--workdir work " + options + "script.txt");
+    ASSERT_EQ(0u, run.status) << run.err;
+    std::string out = Lines(run.out);
+    double satellite = 0;
+    ASSERT_TRUE(SatelliteAngle(s, 192, satellite)); // Alpha One, 19.2E
+    std::vector<AngleAndSignal> shown = AnglesWithTheirSignal(out);
+    EXPECT_EQ(c.angles, shown.size()) << "angles beside a signal, not as many as the session shows:\n" << out;
+    for (const AngleAndSignal& a : shown) {
+        EXPECT_EQ(SignalText(SignalAt(s, a.angle, satellite)), a.signal)
+            << "the dish at the angle shown gets another signal: " << a.line;
+        if (a.looks) {
+            EXPECT_EQ(SignalText(SignalAt(s, a.looksAt - s.siteLongitude, satellite)), a.signal)
+                << "a dish looking where it says gets another signal: " << a.line;
+        }
+    }
+    for (const char* line : c.says)
+        EXPECT_NE(std::string::npos, out.find(line)) << "missing: " << line << "\n" << out;
+    for (const char* line : c.never)
+        EXPECT_EQ(std::string::npos, out.find(line)) << "there: " << line << "\n" << out;
+}
+
+INSTANTIATE_TEST_SUITE_P(Sessions, SimhostStepped, testing::ValuesIn(STEPPED),
+                         [](const testing::TestParamInfo<SteppedPastTheSatellite>& param) {
+                             return std::string(param.param.title);
+                         });
 
 TEST_F(Simhost, SettingsThePluginWillReadAreShownAtTheStart)
 {

@@ -4,20 +4,47 @@
 #include <stdio.h>
 #include <stdlib.h>
 
-double ShownDegrees(double angle)
+namespace {
+
+// Places shown: from a tenth to what Positioner.ini keeps.
+int Within(int decimals)
+{
+    return decimals < 1 ? 1 : decimals > KEPT_DECIMALS ? KEPT_DECIMALS : decimals;
+}
+
+// 10 to the places, exactly.
+double Places(int decimals)
+{
+    static const double powers[KEPT_DECIMALS + 1] = { 1.0, 10.0, 100.0, 1000.0, 10000.0 };
+    return powers[Within(decimals)];
+}
+
+// "19.2E", "30.0W": `units` of a 10^-decimals degree east, west below 0.
+std::string EastWest(long units, int decimals)
+{
+    long scale = static_cast<long>(Places(decimals));
+    long whole = labs(units);
+    char text[48];
+    snprintf(text, sizeof text, "%ld.%0*ld%s", whole / scale, Within(decimals), whole % scale, units < 0 ? "W" : "E");
+    return text;
+}
+
+} // namespace
+
+double ShownDegrees(double angle, int decimals)
 {
     // First to the ten-thousandths that Positioner.ini keeps, so that an
     // angle and the same angle read back print alike; then half away from
-    // zero to a tenth.
-    double kept = round(angle * 10000.0) / 10000.0;
-    double tenths = round(kept * 10.0) / 10.0;
-    return tenths == 0.0 ? 0.0 : tenths;
+    // zero to the places shown.
+    double kept = round(angle * Places(KEPT_DECIMALS)) / Places(KEPT_DECIMALS);
+    double shown = round(kept * Places(decimals)) / Places(decimals);
+    return shown == 0.0 ? 0.0 : shown;
 }
 
-std::string Degrees(double angle)
+std::string Degrees(double angle, int decimals)
 {
-    char text[32];
-    snprintf(text, sizeof text, "%+.1f deg", ShownDegrees(angle));
+    char text[48];
+    snprintf(text, sizeof text, "%+.*f deg", Within(decimals), ShownDegrees(angle, decimals));
     return text;
 }
 
@@ -124,6 +151,11 @@ void Positioner::AdvanceTo(double time, std::vector<Move>& finished)
     }
 }
 
+std::string Positioner::Shown(double angle) const
+{
+    return Degrees(angle, m_decimals ? m_decimals(angle) : 1);
+}
+
 std::string Positioner::StartTowards(double target, double time, const std::string& outcome, const std::string& place)
 {
     std::string note;
@@ -140,7 +172,7 @@ std::string Positioner::StartTowards(double target, double time, const std::stri
     }
     if (fabs(target - m_angle) < 1e-9) {
         m_mode = Mode::Idle;
-        return note.empty() ? "the dish is at " + (place.empty() ? Degrees(target) : place + " (" + Degrees(target) + ")") +
+        return note.empty() ? "the dish is at " + (place.empty() ? Shown(target) : place + " (" + Shown(target) + ")") +
                                   " already: no movement"
                             : m_outcome.substr(std::string("stopped ").size()) + " already: no movement";
     }
@@ -148,8 +180,8 @@ std::string Positioner::StartTowards(double target, double time, const std::stri
     m_target = target;
     m_mode = Mode::ToTarget;
     m_direction = target >= m_angle ? 1 : -1;
-    return "turning " + std::string(m_direction > 0 ? "east" : "west") + " from " + Degrees(m_angle) + " to " +
-           Degrees(target) + note;
+    return "turning " + std::string(m_direction > 0 ? "east" : "west") + " from " + Shown(m_angle) + " to " +
+           Shown(target) + note;
 }
 
 std::string Positioner::Receive(const DecodedMessage& message, double time, std::vector<Move>& finished)
@@ -162,7 +194,7 @@ std::string Positioner::Receive(const DecodedMessage& message, double time, std:
         if (m_mode == Mode::Idle)
             return "halted already";
         Stop(time, "halted", finished);
-        return "halts at " + Degrees(m_angle);
+        return "halts at " + Shown(m_angle);
     case PositionerOp::LimitsOff:
         m_westStop = m_settings.westStop;
         m_eastStop = m_settings.eastStop;
@@ -172,14 +204,14 @@ std::string Positioner::Receive(const DecodedMessage& message, double time, std:
         if (m_mode != Mode::Idle)
             Stop(time, "interrupted", finished);
         (message.op == PositionerOp::LimitEast ? m_eastStop : m_westStop) = m_angle;
-        return std::string(message.op == PositionerOp::LimitEast ? "east" : "west") + " limit set at " + Degrees(m_angle);
+        return std::string(message.op == PositionerOp::LimitEast ? "east" : "west") + " limit set at " + Shown(m_angle);
     case PositionerOp::GotoAngle:
         return "angular Goto is not modelled: the motor does not move";
     case PositionerOp::Store:
         if (message.data == 0)
             return "slot 0 is the reference position: nothing stored";
         m_slots[message.data] = AngleAt(time);
-        return "slot " + std::to_string(message.data) + " now holds " + Degrees(AngleAt(time));
+        return "slot " + std::to_string(message.data) + " now holds " + Shown(AngleAt(time));
     default:
         break;
     }
@@ -226,9 +258,7 @@ std::string SatelliteName(int value)
         snprintf(text, sizeof text, "satellite value %d", value);
         return text;
     }
-    int east = value > 1800 ? value - 3600 : value;
-    snprintf(text, sizeof text, "%d.%d%s", abs(east) / 10, abs(east) % 10, east < 0 ? "W" : "E");
-    return text;
+    return EastWest(value > 1800 ? value - 3600 : value, 1);
 }
 
 std::string SatelliteWithValue(int value)
@@ -249,6 +279,21 @@ double OrbitAt(const PositionerSettings& settings, double angle)
     while (orbit <= -1800.0)
         orbit += 3600.0;
     return orbit;
+}
+
+double ShownOrbit(const PositionerSettings& settings, double angle, int decimals)
+{
+    // In the places shown; 180.0W is 180.0E.
+    double places = Places(decimals);
+    double units = round(OrbitAt(settings, ShownDegrees(angle, decimals)) * (places / 10.0));
+    if (units <= -180.0 * places)
+        units += 360.0 * places;
+    return units / places;
+}
+
+std::string OrbitName(const PositionerSettings& settings, double angle, int decimals)
+{
+    return EastWest(lround(ShownOrbit(settings, angle, decimals) * Places(decimals)), decimals);
 }
 
 std::string Gauge(const PositionerSettings& settings, double angle, const double* satelliteAngle, int width)

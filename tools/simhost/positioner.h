@@ -6,6 +6,7 @@
 
 #include <stdint.h>
 
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -60,6 +61,9 @@ public:
     double MoveEndTime() const; // when the current finite move ends
     const std::map<int, double>& Slots() const { return m_slots; }
     const PositionerSettings& Settings() const { return m_settings; }
+    // The places the notes show an angle to, as the host's lines show it
+    // (a tenth until set).
+    void ShowAnglesTo(std::function<int(double)> decimals) { m_decimals = decimals; }
 
 private:
     enum class Mode { Idle, Continuous, ToTarget };
@@ -67,6 +71,7 @@ private:
     void Stop(double time, const std::string& outcome, std::vector<Move>& finished);
     // `place` names the target where the dish is there already ("slot 3").
     std::string StartTowards(double target, double time, const std::string& outcome, const std::string& place = "");
+    std::string Shown(double angle) const;
 
     PositionerSettings m_settings;
     std::map<int, double> m_slots;
@@ -77,11 +82,15 @@ private:
     double m_direction = 0;  // +1 east, -1 west
     double m_target = 0;
     std::string m_outcome;   // what reaching the target means
+    std::function<int(double)> m_decimals;
 };
 
-// A dish angle as every line shows it, "+9.2 deg", and the value shown.
-std::string Degrees(double angle);
-double ShownDegrees(double angle);
+// A dish angle as every line shows it, "+9.2 deg", and the value shown:
+// to a tenth, or to `decimals` places (up to KEPT_DECIMALS) where a tenth
+// would hide what matters.
+const int KEPT_DECIMALS = 4; // what Positioner.ini keeps
+std::string Degrees(double angle, int decimals = 1);
+double ShownDegrees(double angle, int decimals = 1);
 
 // The satellite value of slots that hold no satellite: a channel with it
 // goes to the first such slot.
@@ -94,6 +103,11 @@ std::string SatelliteName(int value);
 std::string SatelliteWithValue(int value);
 // The orbital position the dish sees at an angle, in tenths of a degree east.
 double OrbitAt(const PositionerSettings& settings, double angle);
+// The orbital position the dish looks at with the angle as shown to
+// `decimals` places, in degrees east (west below 0), and in words: "19.2E",
+// "19.15E" with two places.
+double ShownOrbit(const PositionerSettings& settings, double angle, int decimals = 1);
+std::string OrbitName(const PositionerSettings& settings, double angle, int decimals = 1);
 // A line from the east end stop to the west one: '|' the reference, 'O' the
 // dish, '*' the tuned satellite (when there is one within the end stops).
 std::string Gauge(const PositionerSettings& settings, double angle, const double* satelliteAngle = nullptr,

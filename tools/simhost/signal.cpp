@@ -76,7 +76,11 @@ PictureSpan PictureAlong(const PositionerSettings& settings, double satelliteAng
 
 std::string SignalText(double signal)
 {
-    double shown = signal < PICTURE_SIGNAL ? floor(signal) : round(signal);
+    // At the picture's edge as computed the signal may come out a rounding
+    // error below PICTURE_SIGNAL, with the picture there: that reads as
+    // PICTURE_SIGNAL too.
+    const double ROUNDING = 1e-6;
+    double shown = signal < PICTURE_SIGNAL - ROUNDING ? floor(signal) : round(signal);
     char text[16];
     snprintf(text, sizeof text, "%.0f%%", shown);
     return text;

@@ -20,7 +20,8 @@ bool SatelliteAngle(const PositionerSettings& settings, int satellite, double& a
 double SignalAt(const PositionerSettings& settings, double angle, double satelliteAngle);
 bool PictureAt(const PositionerSettings& settings, double angle, double satelliteAngle);
 // "50%": whole percent, a signal below PICTURE_SIGNAL rounded down, so that
-// one without the picture never reads as enough for it.
+// one without the picture never reads as enough for it (and one a rounding
+// error below it, at the picture's edge, reads as enough).
 std::string SignalText(double signal);
 
 // The picture along one straight turn of the dish from `from` to `to`: the

@@ -20,12 +20,14 @@ std::string Fixed(double value, const char* format = "%.1f")
     return text;
 }
 
-// How far, in degrees, rounded as the angles are.
-std::string Span(double degrees)
+// How far, in degrees, rounded as the angles are: to a tenth, or to at most
+// `decimals` places where the angles show them ("0.1 deg", not "0.10 deg").
+std::string Span(double degrees, int decimals = 1)
 {
-    char text[32];
-    snprintf(text, sizeof text, "%.1f deg", ShownDegrees(fabs(degrees)));
-    return text;
+    double span = fabs(degrees);
+    while (decimals > 1 && fabs(ShownDegrees(span, decimals - 1) - ShownDegrees(span, decimals)) < 1e-9)
+        --decimals;
+    return Degrees(span, decimals).substr(1); // without the sign
 }
 
 // The kind of a message, for the session's summary.
@@ -74,6 +76,7 @@ std::string TimeStamp(double seconds)
 SimHost::SimHost(PluginModule& plugin, const PositionerSettings& settings, FILE* out, bool verbose)
     : m_plugin(plugin), m_positioner(settings), m_out(out), m_verbose(verbose)
 {
+    m_positioner.ShowAnglesTo([this](double angle) { return Decimals(angle); });
     memset(&m_record, 0, sizeof m_record);
     m_channel.satellite = 0;
     WNDCLASSA wc;
@@ -106,11 +109,34 @@ void SimHost::SayMore(const std::string& line)
     fflush(m_out);
 }
 
+int SimHost::Decimals(double angle) const
+{
+    if (!m_tunedHasOrbit)
+        return 1;
+    // The dish at the angle shown, or looking at the position shown, would
+    // get the signal shown: else a tenth hides an offset that costs signal
+    // (a dish 0.05 deg off its satellite shown as looking straight at it,
+    // with 99%), and the places it needs are shown.
+    const PositionerSettings& s = m_positioner.Settings();
+    std::string signal = SignalText(SignalAt(s, angle, m_satelliteAngle));
+    int decimals = 1;
+    while (decimals < KEPT_DECIMALS &&
+           (SignalText(SignalAt(s, ShownDegrees(angle, decimals), m_satelliteAngle)) != signal ||
+            SignalText(SignalAt(s, ShownOrbit(s, angle, decimals) - s.siteLongitude, m_satelliteAngle)) != signal))
+        ++decimals;
+    return decimals;
+}
+
+std::string SimHost::Shown(double angle) const
+{
+    return Degrees(angle, Decimals(angle));
+}
+
 std::string SimHost::Looking(double angle) const
 {
     // Where the angle as shown looks, so that the two agree.
-    return Degrees(angle) + " (looks at " +
-           SatelliteName(static_cast<int>(lround(OrbitAt(m_positioner.Settings(), ShownDegrees(angle))))) + ")";
+    int decimals = Decimals(angle);
+    return Degrees(angle, decimals) + " (looks at " + OrbitName(m_positioner.Settings(), angle, decimals) + ")";
 }
 
 std::string SimHost::SignalWords(double angle) const
@@ -125,7 +151,7 @@ std::string SimHost::SignalWords(double angle) const
         return "signal " + SignalText(signal) + ": the picture of " + channel + " is there";
     double away = m_satelliteAngle - angle;
     return "signal " + SignalText(signal) + ": no picture of " + channel + " (" + SatelliteName(m_channel.satellite) +
-           " lies " + Span(away) + " " + (away > 0 ? "east" : "west") + " of where the dish looks)";
+           " lies " + Span(away, Decimals(angle)) + " " + (away > 0 ? "east" : "west") + " of where the dish looks)";
 }
 
 void SimHost::FollowPicture(double until)
@@ -153,7 +179,7 @@ void SimHost::FollowPicture(double until)
     if (span.leaves) {
         SayAt(when(span.leave), "the picture of " + channel + " goes: signal " +
                                     SignalText(SignalAt(s, span.leave, m_satelliteAngle)) + ", the dish at " + Looking(span.leave));
-        SayMore("best on the way: signal " + SignalText(SignalAt(s, span.best, m_satelliteAngle)) + " at " + Degrees(span.best));
+        SayMore("best on the way: signal " + SignalText(SignalAt(s, span.best, m_satelliteAngle)) + " at " + Shown(span.best));
         m_picture = false;
     }
 }
@@ -175,7 +201,7 @@ void SimHost::ReportMoves(std::vector<Move>& moves)
             continue;
         }
         ++m_moves;
-        SayAt(move.endTime, "dish at " + Looking(move.to) + ": turned " + Span(turned) +
+        SayAt(move.endTime, "dish at " + Looking(move.to) + ": turned " + Span(turned, Decimals(move.to)) +
                                 (turned > 0 ? " east" : " west") + " in " + Fixed(move.endTime - move.startTime) + " s, " +
                                 move.outcome);
         SayMore(Gauge(m_positioner.Settings(), move.to, SatelliteAngleOrNull()));
@@ -239,9 +265,9 @@ std::string SimHost::AtSlotAlready() const
     auto stored = m_positioner.Slots().find(m_position);
     double angle = m_positioner.AngleNow(m_now);
     if (stored == m_positioner.Slots().end())
-        return line + ", but the positioner has no " + slot + " stored: the dish is at " + Degrees(angle);
+        return line + ", but the positioner has no " + slot + " stored: the dish is at " + Shown(angle);
     if (fabs(stored->second - angle) > 0.05)
-        return line + ", but the dish is at " + Degrees(angle) + ", and " + slot + " is at " + Degrees(stored->second);
+        return line + ", but the dish is at " + Shown(angle) + ", and " + slot + " is at " + Shown(stored->second);
     return line;
 }
 

@@ -75,7 +75,11 @@ private:
     void FollowPicture(double until);
     void ReportMoves(std::vector<Move>& moves);
     void TellChannelChange(uint8_t result, int gotosBefore);
-    // "+9.2 deg (looks at 19.2E)"
+    // The places an angle is shown to: a tenth, or as many as the tuned
+    // channel's signal needs, so that the angle and the signal shown agree.
+    int Decimals(double angle) const;
+    std::string Shown(double angle) const; // "+9.15 deg", to those places
+    // "+9.2 deg (looks at 19.2E)", "+9.15 deg (looks at 19.15E)"
     std::string Looking(double angle) const;
     std::string SignalWords(double angle) const;
     // Why the plug-in had nothing to send with Auto Drive on, and where the
