@@ -309,10 +309,18 @@ stale-stand-ins)
     members_started=$(members "$stand_in_group")
     [ -n "$members_started" ] && [ ! -d "/proc/$stand_in_group" ] ||
         fail "the stand-in group is not one without its leader:$members_started"
-    sed -i -e "s/^xvfb [0-9]* /xvfb $at_xvfb /" -e "s/^group [0-9]* /group $stand_in_group /" "$scratch/k/.wine-session.lock"
+    # Written over in place: the record holds its lock file's identity (a
+    # copy's record is not acted on), which a new file (sed -i) would change.
+    record=$(sed -e "s/^xvfb [0-9]* /xvfb $at_xvfb /" -e "s/^group [0-9]* /group $stand_in_group /" \
+        "$scratch/k/.wine-session.lock")
+    printf '%s\n' "$record" >"$scratch/k/.wine-session.lock"
     WINEPREFIX="$scratch/k/wineprefix" setsid sleep 300 &
     own=$!
     own_started=$(start_time "$own")
+    # Started clock ticks before the next session, so that only the record
+    # can make that session end it, not its own end (which ends what of the
+    # prefix started while it ran).
+    sleep 0.2
     out=$(sh "$session" "$scratch/k" wine cmd /c echo next 2>&1)
     next=$?
     [ "$next" -eq 0 ] || fail "the next session ended with status $next: $out"
