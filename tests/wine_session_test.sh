@@ -259,8 +259,20 @@ no-leftovers)
     for round in 1 2 3 4 5; do
         pids=""
         for side in 1 2 3 4 5 6; do
-            # Half of them run no Wine program of their own.
-            if [ $((side % 2)) -eq 1 ]; then set -- true; else set -- wine cmd /c echo ran; fi
+            # Half of them run no Wine program of their own. One of those
+            # leaves a process of its prefix that the Wine server knows
+            # nothing of, started by a double fork in a session of its own
+            # (as Wine starts its services), which no group kill reaches:
+            # only the session's own look for its prefix can end it.
+            if [ "$round-$side" = 1-1 ]; then
+                # (It writes its id once it is out of the command's group.)
+                set -- sh -c 'setsid sh -c "echo \$\$ >\"\$1\"; exec sleep 300" sh "$1" </dev/null >/dev/null 2>&1 &
+                    while [ ! -s "$1" ]; do sleep 0.05; done' sh "$scratch/service"
+            elif [ $((side % 2)) -eq 1 ]; then
+                set -- true
+            else
+                set -- wine cmd /c echo ran
+            fi
             folder "s$round-$side"
             sh "$session" --keep-desktop "$build/keep_desktop.exe" "$scratch/s$round-$side" "$@" \
                 >"$scratch/s$round-$side.log" 2>&1 &
@@ -276,6 +288,7 @@ no-leftovers)
             wait "${pid%:*}" || fail "session $round-$side ended with status $?: $(cat "$scratch/s$round-$side.log")"
         done
     done
+    [ -s "$scratch/service" ] || fail "the stand-in for a Wine service did not start: nothing to show"
     nothing_left "the thirty sessions have ended"
     sleep 3
     nothing_left "three seconds after the thirty sessions"
