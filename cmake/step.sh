@@ -15,28 +15,19 @@ fi
 make_pid=$1 log=$2 words=$3
 shift 3
 
-# stat_of PID: the state, parent and start time of process PID in $state,
-# $parent and $start ("-" where there is none), read without a child
-# process, so that no wait of this shell's comes between a check and the
-# signal after it.
-stat_of() {
-    state=- parent=- start=-
-    line=""
-    { read -r line <"/proc/$1/stat"; } 2>/dev/null || return 0
-    set -- ${line##*) }
-    state=${1:--} parent=${2:--} start=${20:--}
-}
+# Processes are read from /proc by the built-ins of processes.sh, without a
+# child process, so that no wait of this shell's comes between a check and
+# the signal after it.
+. "$(CDPATH='' cd -- "$(dirname -- "$0")" && pwd)/processes.sh"
 # HUP taken by make, while it is still the make that started this step: in
 # its handler, make holds HUP blocked (bit 1 of its blocked signals) but not
 # TERM (bit 15); while it starts a job, it holds both or all blocked for a
 # moment. Seen on two looks in a row, to be sure.
-stat_of "$make_pid"
-make_start=$start
+make_start=-
+if read_stat "$make_pid"; then make_start=$proc_started; fi
 hup_looks=0
 make_got_hup() {
-    [ "$make_start" != - ] || return 1
-    stat_of "$make_pid"
-    [ "$start" = "$make_start" ] || return 1
+    same_process "$make_pid" "$make_start" || return 1
     blocked=0000
     while read -r name value; do
         if [ "$name" = SigBlk: ]; then blocked=$value; fi
@@ -66,13 +57,12 @@ else
     $default_int "$@" <&3 3<&- &
 fi
 child=$!
-stat_of "$child"
-child_start=$start
+child_start=-
+if read_stat "$child"; then child_start=$proc_started; fi
 # Whether COMMAND still runs: the same process, still this script's child,
 # not yet ended.
 running() {
-    stat_of "$child"
-    [ "$start" = "$child_start" ] && [ "$parent" = $$ ] && [ "$state" != Z ]
+    still_running "$child" "$child_start" && [ "$proc_ppid" = $$ ]
 }
 passed=""
 pass() {

@@ -36,7 +36,7 @@ unset MAKEFLAGS MAKELEVEL MFLAGS V
 tree() {
     mkdir -p "$1/cmake"
     cp "$source/Makefile" "$1/Makefile"
-    cp "$source/cmake/step.sh" "$1/cmake/step.sh"
+    cp "$source/cmake/step.sh" "$source/cmake/processes.sh" "$1/cmake/"
     printf '#!/bin/sh\nexit 0\n' >"$1/cmake/setup.sh"
     # The session: its pid in the build folder, then it waits; a signal is
     # written down and ends it.
