@@ -44,7 +44,12 @@ else
     default_int=""
 fi
 # The parts not yet waited for, as "PID:START": a signal goes only to those,
-# and only while each is still the process that was started.
+# and only while each is still the process that was started. Each part is
+# its ctest or its Wine session itself (part ends in exec), not a subshell
+# between, which would ignore INT and leave its command to run on after TERM
+# or HUP: a signal to this script reaches every part as it is, also where it
+# is sent to this script alone. (Ctrl-C at a terminal reaches the parts
+# through the session's signal to this script's whole process group too.)
 pids=""
 started() { pids="$pids $1:$(start_time "$1")"; }
 # Waits for part $1, which then is no longer signalled; its status.
@@ -71,18 +76,18 @@ trap 'stop HUP 129' HUP
 # part DLL DIR OWN CTEST_OPTION...: the tests the options select, against
 # DLL, with the ctest folder DIR: the build itself, in this session, or a
 # pass folder in a session of its own. OWN: yes for the build's own DLL,
-# which TARVIMOTOR_DLL does not name then.
+# which TARVIMOTOR_DLL does not name then. Run in the background only (it
+# ends in exec: the subshell becomes ctest or the session).
 part() {
     dll=$1 dir=$2 own=$3
     shift 3
     if [ "$dir" = "$build" ]; then
-        $default_int ctest --test-dir "$dir" --output-on-failure --no-tests=error -j "$jobs" "$@"
-        return
+        exec $default_int ctest --test-dir "$dir" --output-on-failure --no-tests=error -j "$jobs" "$@"
     fi
     mkdir -p "$dir"
     printf '# The tests of %s, run in a Wine session of this folder.\nsubdirs("%s")\n' "$build" \
         "$(printf '%s' "$absolute" | sed 's/[\\"$]/\\&/g')" >"$dir/CTestTestfile.cmake"
-    $default_int sh "$here/wine-session.sh" --keep-desktop "$build/keep_desktop.exe" "$dir" sh -c '
+    exec $default_int sh "$here/wine-session.sh" --keep-desktop "$build/keep_desktop.exe" "$dir" sh -c '
         if [ "$1" = no ]; then
             # The DLL as Wine names it in this session.
             TARVIMOTOR_DLL=$(winepath -w "$2" 2>/dev/null) || TARVIMOTOR_DLL=""

@@ -1,14 +1,23 @@
 #!/bin/sh
-# The verdict of make test's runner (cmake/run-tests.sh): with every part
-# passing it says so, ends with status 0 and notes both DLLs as passed; with
-# one part failing (the simulator's tests or the others, of either pass) or
-# the rebuild differing, it names what failed, ends with status 1 and notes
-# only the DLLs whose parts all passed. The runner runs beside stand-ins for
-# the Wine session, ctest and the rebuild check, in a folder whose path holds
-# a space.
-#   run_tests_test.sh SOURCE_DIR
+# make test's runner (cmake/run-tests.sh), beside stand-ins for the Wine
+# session, ctest and the rebuild check, in a folder whose path holds a space.
+#   run_tests_test.sh CASE SOURCE_DIR
+#   verdict: with every part passing it says so, ends with status 0 and notes
+#     both DLLs as passed; with one part failing (the simulator's tests or
+#     the others, of either pass) or the rebuild differing, it names what
+#     failed, ends with status 1 and notes only the DLLs whose parts all
+#     passed
+#   signals: INT, TERM and HUP sent to the runner alone (not to its process
+#     group) reach every part it started, as they are, within a second or
+#     two, and the runner ends with the signal's status
 set -u
-source=$1
+if [ $# -ne 2 ]; then
+    echo "usage: run_tests_test.sh CASE SOURCE_DIR" >&2
+    exit 2
+fi
+case=$1
+source=$2
+. "$source/cmake/processes.sh"
 scratch=$(mktemp -d "${TMPDIR:-/tmp}/tarvimotor-runner-test.XXXXXX") || exit 1
 trap 'rm -rf "$scratch"' EXIT
 trap 'exit 129' HUP
@@ -36,6 +45,8 @@ printf '#!/bin/sh\n[ "${FAIL_PART:-}" != rebuild ]\n' >"$scratch/cmake/check-rep
 printf '#!/bin/sh\necho "$2"\n' >"$scratch/bin/winepath"
 # ctest: the part of a run is the folder and the label it is given:
 # others-N or simhost-N for pass N; FAIL_PART names the one that fails.
+# With HOLD, it notes in HOLD/ready that it runs, then waits up to ten
+# seconds for a signal, which it notes in HOLD/heard.
 cat >"$scratch/bin/ctest" <<'EOF'
 #!/bin/sh
 dir="" label=others
@@ -53,6 +64,15 @@ case "$dir" in
     *) n=1 ;;
 esac
 echo "ctest: the $label tests of pass $n"
+if [ -n "${HOLD:-}" ]; then
+    for signal in INT TERM HUP; do
+        trap "echo '$signal $label-$n' >>'$HOLD/heard'; exit 8" $signal
+    done
+    echo "$label-$n" >>"$HOLD/ready"
+    tenths=0
+    while [ "$tenths" -lt 100 ]; do tenths=$((tenths + 1)); sleep 0.1; done
+    exit 8
+fi
 if [ "$label-$n" = "${FAIL_PART:-}" ]; then
     echo "99% tests passed, 1 tests failed out of 100"
     exit 8
@@ -84,14 +104,59 @@ case_of() {
     done
     [ "$status" -eq 0 ] || cat "$scratch/out" >&2
 }
-case_of "" 0 "All tests passed against $build/Tarvimotor.dll and $scratch/other/Tarvimotor.dll." "$gnu
+case "$case" in
+verdict)
+    case_of "" 0 "All tests passed against $build/Tarvimotor.dll and $scratch/other/Tarvimotor.dll." "$gnu
 $llvm"
-case_of others-1 1 "Tests failed against: $build/Tarvimotor.dll" "$llvm"
-case_of simhost-1 1 "Tests failed against: $build/Tarvimotor.dll" "$llvm"
-case_of others-2 1 "Tests failed against: $scratch/other/Tarvimotor.dll" "$gnu"
-case_of simhost-2 1 "Tests failed against: $scratch/other/Tarvimotor.dll" "$gnu"
-case_of rebuild 1 "Tests failed against: (a rebuild)" "$gnu
+    case_of others-1 1 "Tests failed against: $build/Tarvimotor.dll" "$llvm"
+    case_of simhost-1 1 "Tests failed against: $build/Tarvimotor.dll" "$llvm"
+    case_of others-2 1 "Tests failed against: $scratch/other/Tarvimotor.dll" "$gnu"
+    case_of simhost-2 1 "Tests failed against: $scratch/other/Tarvimotor.dll" "$gnu"
+    case_of rebuild 1 "Tests failed against: (a rebuild)" "$gnu
 $llvm"
 
-[ "$status" -eq 0 ] && echo "PASS: the runner passes only when every part passes, and notes only the DLLs that passed"
+    [ "$status" -eq 0 ] && echo "PASS: the runner passes only when every part passes, and notes only the DLLs that passed"
+    ;;
+signals)
+    # The runner is started as a terminal starts a command (INT at its
+    # default); each signal is sent once all four parts run.
+    for signal in INT TERM HUP; do
+        hold="$scratch/hold-$signal"
+        mkdir "$hold"
+        HOLD=$hold PATH="$scratch/bin:$PATH" env --default-signal=INT \
+            sh "$scratch/cmake/run-tests.sh" "$build" 2 "$scratch/other/Tarvimotor.dll" >"$scratch/out" 2>&1 &
+        runner=$!
+        runner_started=$(start_time "$runner")
+        tenths=0
+        while [ "$(cat "$hold/ready" 2>/dev/null | wc -l)" -lt 4 ]; do
+            tenths=$((tenths + 1))
+            if [ "$tenths" -gt 100 ]; then
+                fail "$signal: not all four parts started: $(cat "$scratch/out")"
+                break
+            fi
+            sleep 0.1
+        done
+        signal_process "$signal" "$runner" "$runner_started"
+        tenths=0
+        while still_running "$runner" "$runner_started" && [ "$tenths" -le 50 ]; do
+            tenths=$((tenths + 1))
+            sleep 0.1
+        done
+        wait "$runner"
+        got=$?
+        case $signal in INT) want=130 ;; TERM) want=143 ;; HUP) want=129 ;; esac
+        [ "$got" -eq "$want" ] || fail "$signal: the runner ended with status $got, not $want: $(cat "$scratch/out")"
+        [ "$tenths" -le 20 ] || fail "$signal: the runner took $tenths tenths of a second to end"
+        heard=$(sort "$hold/heard" 2>/dev/null | tr '\n' ' ')
+        [ "$heard" = "$signal others-1 $signal others-2 $signal simhost-1 $signal simhost-2 " ] ||
+            fail "$signal: the parts heard [$heard], not $signal each"
+        echo "$signal: the runner ended with status $got after $tenths tenths of a second; the parts heard: $heard"
+    done
+    [ "$status" -eq 0 ] && echo "PASS: INT, TERM and HUP sent to the runner alone reached every part it started"
+    ;;
+*)
+    echo "run_tests_test.sh: unknown case $case" >&2
+    exit 2
+    ;;
+esac
 exit "$status"
