@@ -41,23 +41,30 @@ static bool Differs(const WCHAR* file, const ProfileValue& value)
     return wcscmp(text, value.text) != 0; // a missing key reads empty, which no value is
 }
 
-// The copy's name: in the file's folder (so that it can take the file's
-// place in one step), of this process and this write alone.
-static bool CopyName(const WCHAR* file, WCHAR (&copy)[MAX_PATH], size_t& folderLength)
+// The file's folder with its closing separator; ".\\" where the name has
+// no folder.
+static void FolderOf(const WCHAR* file, WCHAR (&folder)[MAX_PATH])
 {
-    static unsigned s_copies = 0;
     const WCHAR* name = wcsrchr(file, L'\\');
     const WCHAR* slash = wcsrchr(file, L'/');
     if (slash != 0 && (name == 0 || slash > name))
         name = slash;
-    folderLength = name == 0 ? 0 : static_cast<size_t>(name - file) + 1;
-    WCHAR own[40];
-    int ownLength = wsprintfW(own, L"Tarvimotor-%lx-%x.tmp", GetCurrentProcessId(), ++s_copies);
-    if (folderLength + static_cast<size_t>(ownLength) >= MAX_PATH)
-        return false;
-    memcpy(copy, file, folderLength * sizeof(WCHAR));
-    memcpy(copy + folderLength, own, (static_cast<size_t>(ownLength) + 1) * sizeof(WCHAR));
-    return true;
+    size_t length = name == 0 ? 0 : static_cast<size_t>(name - file) + 1;
+    if (length == 0) {
+        wcscpy(folder, L".\\");
+    } else {
+        memcpy(folder, file, length * sizeof(WCHAR));
+        folder[length] = L'\0';
+    }
+}
+
+// A new, empty copy in the file's folder (so that it can take the file's
+// place in one step), under a name no other file has. The name is shorter
+// than the file's, so it fits wherever the file's does; the platform passes
+// over names already taken, a copy left by a stop that ended half way too.
+static bool NewCopy(const WCHAR* folder, WCHAR (&copy)[MAX_PATH])
+{
+    return wcslen(folder) <= MAX_PATH - 14 && GetTempFileNameW(folder, L"Tvm", 0, copy) != 0;
 }
 
 // The whole file into a new one, every byte checked written.
@@ -67,7 +74,7 @@ static bool CopyWhole(const WCHAR* from, const WCHAR* to)
                                 OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, 0);
     if (source == INVALID_HANDLE_VALUE)
         return false;
-    HANDLE copy = CreateFileW(to, GENERIC_WRITE, 0, 0, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, 0);
+    HANDLE copy = CreateFileW(to, GENERIC_WRITE, 0, 0, TRUNCATE_EXISTING, FILE_ATTRIBUTE_NORMAL, 0);
     bool whole = copy != INVALID_HANDLE_VALUE;
     char chunk[32768];
     while (whole) {
@@ -88,13 +95,8 @@ static bool CopyWhole(const WCHAR* from, const WCHAR* to)
 
 // The profile functions tell no failed write: where one found no room, the
 // volume is full now. Less than a cluster left counts as that.
-static bool RoomLeft(const WCHAR* copy, size_t folderLength)
+static bool RoomLeft(const WCHAR* folder)
 {
-    WCHAR folder[MAX_PATH] = L".\\";
-    if (folderLength > 0) {
-        memcpy(folder, copy, folderLength * sizeof(WCHAR));
-        folder[folderLength] = L'\0';
-    }
     ULARGE_INTEGER available, total, free;
     if (!GetDiskFreeSpaceExW(folder, &available, &total, &free))
         return true; // nothing known: trusted, as the profile functions are
@@ -127,25 +129,26 @@ void WriteProfileValues(const WCHAR* file, const ProfileValue* values, size_t co
     if (first == count)
         return; // the file says it all already
 
-    WCHAR copy[MAX_PATH];
-    size_t folderLength = 0;
-    if (!CopyName(file, copy, folderLength))
+    WCHAR folder[MAX_PATH], copy[MAX_PATH];
+    FolderOf(file, folder);
+    if (!NewCopy(folder, copy))
         return;
-    DeleteFileW(copy); // left by a process that had this number before
     if (attributes != INVALID_FILE_ATTRIBUTES && !CopyWhole(file, copy)) {
         DeleteFileW(copy);
         return;
     }
+    // Compared with the copy from here on: another host may put its own
+    // file in place meanwhile, and what that says is not in the copy.
     bool written = true;
     for (size_t i = first; i < count && written; ++i) {
-        if (i == first || Differs(file, values[i]))
+        if (i == first || Differs(copy, values[i]))
             written = WritePrivateProfileStringW(values[i].section, values[i].key, values[i].text, copy) != 0;
     }
     // Kept as the file had them; a changed file is marked for archiving.
     const DWORD settable = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_NOT_CONTENT_INDEXED |
                            FILE_ATTRIBUTE_OFFLINE | FILE_ATTRIBUTE_TEMPORARY;
     DWORD kept = FILE_ATTRIBUTE_ARCHIVE | (attributes == INVALID_FILE_ATTRIBUTES ? 0 : attributes & settable);
-    if (!written || !RoomLeft(copy, folderLength) || !FlushToDisk(copy) || !SetFileAttributesW(copy, kept) ||
+    if (!written || !RoomLeft(folder) || !FlushToDisk(copy) || !SetFileAttributesW(copy, kept) ||
         !MoveFileExW(copy, file, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
         SetFileAttributesW(copy, FILE_ATTRIBUTE_NORMAL);
         DeleteFileW(copy);

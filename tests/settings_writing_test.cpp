@@ -1,5 +1,8 @@
 // How On_Exit writes the settings file: found in a folder of any name, only
 // where a value differs, and never left cut, also on a full disk.
+#include <stdio.h>
+
+#include <iostream>
 #include <set>
 #include <vector>
 
@@ -150,6 +153,44 @@ TEST_F(PluginTest, ChangedFileKeepsItsAttributes)
     plugin.Exit();
     EXPECT_EQ("5", SavedParameter("Position")) << "the hidden file was not written";
     EXPECT_NE(0u, GetFileAttributesA(SettingsPath().c_str()) & FILE_ATTRIBUTE_HIDDEN) << "the file lost its hidden mark";
+}
+
+// A file whose full name is as long as a name can be (MAX_PATH - 1
+// characters), and one in a folder where a stop that ended half way left a
+// copy (read-only and hidden) under each name this process's first copies
+// could take: the change is written, and no copy of this stop is left.
+TEST_F(PluginTest, SettingsWhoseNameIsAsLongAsANameCanBeOrWithACopyLeftBehindAreWritten)
+{
+    const struct {
+        size_t length;
+        bool copyLeft;
+    } cases[] = { { MAX_PATH - 1, false }, { MAX_PATH - 40, true } };
+    for (const auto& test : cases) {
+        const size_t folderLength = test.length - (sizeof "\\Tarvimotor.ini" - 1);
+        const std::string folder = MakeSubdir(dir, std::string(folderLength - dir.Path().size() - 1, 'x'));
+        ASSERT_TRUE(SetCurrentDirectoryA(folder.c_str())) << "no folder of " << folderLength << " characters";
+        const std::string file = folder + "\\Tarvimotor.ini";
+        ASSERT_EQ(test.length, file.size());
+        WriteBytes(file, LINKED_192_AT_5);
+        std::set<std::string> names = { "Tarvimotor.ini" };
+        for (int number = 1; test.copyLeft && number <= 4; ++number) {
+            char leftOver[40];
+            snprintf(leftOver, sizeof leftOver, "Tarvimotor-%lx-%x.tmp", GetCurrentProcessId(), number);
+            const std::string copy = folder + "\\" + leftOver;
+            WriteBytes(copy, "[Parameters]\r\nPosition=9\r\n");
+            ASSERT_TRUE(SetFileAttributesA(copy.c_str(), FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN));
+            names.insert(leftOver);
+        }
+        Start();
+        EXPECT_EQ(5, ChangeChannel(192));
+        plugin.Exit();
+        host.Clear();
+        EXPECT_EQ("5", IniValue(file, "Parameters", "Position"))
+            << "a file of " << test.length << " characters" << (test.copyLeft ? " with a copy left behind" : "")
+            << ": the change was not written";
+        EXPECT_EQ(names, Names(folder)) << "a file of " << test.length << " characters: a copy was left behind";
+        ASSERT_TRUE(SetCurrentDirectoryA(dir.Path().c_str()));
+    }
 }
 
 namespace {
@@ -315,4 +356,184 @@ TEST_F(PluginTest, FullDiskLeavesTheFileWhole)
         EXPECT_EQ(std::set<std::string>({ "Tarvimotor.ini" }), names) << free << " bytes free: a copy was left behind";
     }
     ASSERT_TRUE(SetCurrentDirectoryA(dir.Path().c_str()));
+}
+
+namespace {
+
+// A settings file with every key of the plug-in and a section of the
+// user's own: Position and the slots as given (slot 0 unused), Steps 1,
+// Auto Drive on.
+std::string FileWith(int position, const std::vector<int>& slots, int userKeys)
+{
+    std::string text = "[Mine]\r\n";
+    for (int key = 0; key < userKeys; ++key)
+        text += "key" + std::to_string(key) + "=a value of the user's very own " + std::to_string(key) + "\r\n";
+    text += "[Parameters]\r\nPosition=" + std::to_string(position) + "\r\nSteps=1\r\nAutoDrive=On\r\n[SatPositions]\r\n";
+    for (int slot = 1; slot <= 59; ++slot) {
+        char value[8];
+        snprintf(value, sizeof value, "%04d", slots[slot]);
+        text += std::to_string(slot) + "=" + value + "\r\n";
+    }
+    return text;
+}
+
+// The file a stop of a plug-in that read `started` gives where the file
+// now says `now`: every value of the plug-in written into it, as the
+// profile functions write them.
+std::string StoppedOver(const std::string& folder, const std::string& now, int position, const std::vector<int>& slots)
+{
+    const std::string file = folder + "\\expected.ini";
+    WriteBytes(file, now);
+    WritePrivateProfileStringA("Parameters", "Position", std::to_string(position).c_str(), file.c_str());
+    for (int slot = 1; slot <= 59; ++slot) {
+        char value[8];
+        snprintf(value, sizeof value, "%04d", slots[slot]);
+        WritePrivateProfileStringA("SatPositions", std::to_string(slot).c_str(), value, file.c_str());
+    }
+    std::string text = ReadBytes(file);
+    DeleteFileA(file.c_str());
+    return text;
+}
+
+// A second host in a process of its own (settings_stopper), and the
+// events that lead it.
+class StopperProcess {
+public:
+    // go and end: the events that stop the plug-in in every host and end
+    // every host.
+    StopperProcess(const std::string& folder, const std::string& events, const char* name, HANDLE go, HANDLE end)
+        : m_go(go), m_end(end)
+    {
+        const std::string own = events + "-" + name;
+        m_start = CreateEventA(nullptr, FALSE, FALSE, (own + "-start").c_str());
+        m_started = CreateEventA(nullptr, FALSE, FALSE, (own + "-started").c_str());
+        m_done = CreateEventA(nullptr, FALSE, FALSE, (own + "-done").c_str());
+        std::string line = "\"" + ProgramDir() + "settings_stopper.exe\" \"" + folder + "\" " + events + " " + name;
+        STARTUPINFOA startup = {};
+        startup.cb = sizeof startup;
+        PROCESS_INFORMATION process = {};
+        if (CreateProcessA(nullptr, &line[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process)) {
+            CloseHandle(process.hThread);
+            m_process = process.hProcess;
+        }
+    }
+    ~StopperProcess()
+    {
+        if (m_process != nullptr) {
+            SetEvent(m_end);
+            SetEvent(m_go);
+            if (WaitForSingleObject(m_process, 20000) != WAIT_OBJECT_0) {
+                ADD_FAILURE() << "a second host did not end";
+                TerminateProcess(m_process, 1);
+            }
+            CloseHandle(m_process);
+        }
+        CloseHandle(m_start);
+        CloseHandle(m_started);
+        CloseHandle(m_done);
+    }
+    bool Running() const { return m_process != nullptr && WaitForSingleObject(m_process, 0) == WAIT_TIMEOUT; }
+    // Starts the plug-in there; true once it has read the settings.
+    bool Start()
+    {
+        SetEvent(m_start);
+        return Wait(m_started);
+    }
+    // True once its stop has returned.
+    bool Stopped() { return Wait(m_done); }
+    DWORD Status() const
+    {
+        DWORD status = 0;
+        GetExitCodeProcess(m_process, &status);
+        return status;
+    }
+
+private:
+    bool Wait(HANDLE event)
+    {
+        HANDLE either[2] = { event, m_process };
+        return WaitForMultipleObjects(2, either, FALSE, 20000) == WAIT_OBJECT_0;
+    }
+
+    HANDLE m_go;
+    HANDLE m_end;
+    HANDLE m_start = nullptr;
+    HANDLE m_started = nullptr;
+    HANDLE m_done = nullptr;
+    HANDLE m_process = nullptr;
+};
+
+} // namespace
+
+// Two hosts in two processes stop at one moment, round after round. Each
+// read other settings at its start: both moved the dish to slot 7 and
+// linked slots 21 to 39 alike, one linked slots 1 to 20 as well, the other
+// slots 40 to 59; meanwhile the file went back to its first text. After
+// the two stops the file is the whole of one stop or the whole of the
+// other (the other's changes lost, as when one host stops after the
+// other), every key of the user's kept, and no copy is left.
+TEST_F(PluginTest, TwoHostsStoppingAtOneMomentLeaveOneWholeFile)
+{
+    const int rounds = 40;
+    const int userKeys = 300; // a file of some 12 KB: each write takes a while
+    std::vector<int> first(60, 9999), shared(60, 9999), one(60, 9999), other(60, 9999);
+    for (int slot = 21; slot <= 39; ++slot)
+        shared[slot] = one[slot] = other[slot] = 700 + slot;
+    for (int slot = 1; slot <= 20; ++slot)
+        one[slot] = 100 + slot;
+    for (int slot = 40; slot <= 59; ++slot)
+        other[slot] = 200 + slot;
+    const std::string firstText = FileWith(3, first, userKeys);
+    const std::string oneText = FileWith(7, one, userKeys);
+    const std::string otherText = FileWith(7, other, userKeys);
+    const std::string helper = MakeSubdir(dir, "expected");
+    const std::string oneStopped = StoppedOver(helper, firstText, 7, one);
+    const std::string otherStopped = StoppedOver(helper, firstText, 7, other);
+    ASSERT_NE(oneStopped, otherStopped);
+    ASSERT_EQ(oneStopped, StoppedOver(helper, otherStopped, 7, one)) << "one stop after the other is not that stop's whole file";
+    ASSERT_EQ(otherStopped, StoppedOver(helper, oneStopped, 7, other)) << "one stop after the other is not that stop's whole file";
+    RemoveDirectoryA(helper.c_str());
+
+    const std::string events = "tarvimotor-stoppers-" + std::to_string(GetCurrentProcessId());
+    HANDLE go = CreateEventA(nullptr, TRUE, FALSE, (events + "-go").c_str());
+    HANDLE end = CreateEventA(nullptr, TRUE, FALSE, (events + "-end").c_str());
+    ASSERT_NE(nullptr, go);
+    ASSERT_NE(nullptr, end);
+    {
+        StopperProcess hostOne(dir.Path(), events, "one", go, end);
+        StopperProcess hostOther(dir.Path(), events, "other", go, end);
+        ASSERT_TRUE(hostOne.Running() && hostOther.Running()) << "the second hosts did not start";
+        int oneWon = 0, otherWon = 0;
+        for (int round = 1; round <= rounds; ++round) {
+            WriteBytes(SettingsPath(), oneText);
+            ASSERT_TRUE(hostOne.Start()) << "round " << round << ": a host did not start, status " << hostOne.Status();
+            WriteBytes(SettingsPath(), otherText);
+            ASSERT_TRUE(hostOther.Start()) << "round " << round << ": a host did not start, status " << hostOther.Status();
+            WriteBytes(SettingsPath(), firstText);
+            SetEvent(go);
+            ASSERT_TRUE(hostOne.Stopped()) << "round " << round << ": a stop did not return, status " << hostOne.Status();
+            ASSERT_TRUE(hostOther.Stopped()) << "round " << round << ": a stop did not return, status " << hostOther.Status();
+            ResetEvent(go);
+            const std::string after = ReadBytes(SettingsPath());
+            oneWon += after == oneStopped;
+            otherWon += after == otherStopped;
+            if (after != oneStopped && after != otherStopped) {
+                int lost = 0;
+                for (int key = 0; key < userKeys; ++key)
+                    lost += IniValue(SettingsPath(), "Mine", ("key" + std::to_string(key)).c_str()) == "<none>";
+                std::string slots;
+                for (int slot : { 1, 20, 21, 39, 40, 59 })
+                    slots += " " + std::to_string(slot) + "=" + SavedSlot(slot);
+                FAIL() << "round " << round << ": the two stops left a mix of " << after.size() << " bytes, Position "
+                       << SavedParameter("Position") << ", slots" << slots << ", " << lost << " of the user's "
+                       << userKeys << " keys lost";
+            }
+            EXPECT_EQ(std::set<std::string>({ "Tarvimotor.ini" }), Names(dir.Path()))
+                << "round " << round << ": a copy was left behind";
+        }
+        std::cout << "[          ] of " << rounds << " rounds, the stop that linked slots 1 to 20 was left in "
+                  << oneWon << ", the other in " << otherWon << "\n";
+    }
+    CloseHandle(go);
+    CloseHandle(end);
 }
