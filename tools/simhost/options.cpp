@@ -116,7 +116,7 @@ int ParseOptions(int argc, char** argv, Options& options)
             return 0;
         } else if (arg == "--help" || arg == "-h" || arg == "/?") {
             fputs(USAGE, stdout);
-            fputs(SCRIPT_COMMANDS, stdout);
+            fputs(Script::CommandsHelp().c_str(), stdout);
             return 0;
         } else if (arg.size() > 1 && arg[0] == '-') {
             return Refuse("unknown option " + arg + " (simhost --help lists them)");
