@@ -1,5 +1,10 @@
 #include "help_text.h"
 
+std::string Usage(const char* name, const char* arguments)
+{
+    return std::string(name) + (*arguments != '\0' ? " " : "") + arguments;
+}
+
 std::string HelpRow(const std::string& usage, const char* help, size_t width)
 {
     std::string row = "  " + usage + std::string(usage.size() + 2 <= width ? width - usage.size() : 2, ' ');

@@ -7,6 +7,9 @@
 
 #include <string>
 
+// What to type: "zap CHANNEL", or "signal" without arguments ("").
+std::string Usage(const char* name, const char* arguments);
+
 // One entry, indented by two: `usage` in a column `width` wide (at least two
 // blanks after it), then `help`; each further line of `help` (after a '\n')
 // starts under its first.

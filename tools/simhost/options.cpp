@@ -154,8 +154,7 @@ int Help(const std::string&, Options&)
                         HelpRow("SCRIPT", "session script; '-' or none reads standard input", HELP_COLUMN);
     for (const Option& option : OPTIONS)
         if (option.help != nullptr)
-            usage += HelpRow(std::string(option.name) + (*option.argument != '\0' ? " " : "") + option.argument,
-                             option.help, HELP_COLUMN);
+            usage += HelpRow(Usage(option.name, option.argument), option.help, HELP_COLUMN);
     usage += "\nscript commands, one a line ('#' starts a comment):\n" + Script::CommandsHelp();
     fputs(usage.c_str(), stdout);
     return 0;

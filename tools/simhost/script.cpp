@@ -117,16 +117,13 @@ const Script::Command Script::COMMANDS[] = {
 
 std::string Script::CommandsHelp()
 {
-    auto usage = [](const Command& command) {
-        return std::string(command.name) + (*command.arguments != '\0' ? " " : "") + command.arguments;
-    };
     std::string help;
     for (const Command* row = COMMANDS; row != std::end(COMMANDS); ++row) {
         if (row->help == nullptr)
             continue; // on the line of a row before
-        std::string shown = usage(*row);
+        std::string shown = Usage(row->name, row->arguments);
         for (const Command* shared = row + 1; shared != std::end(COMMANDS) && shared->help == nullptr; ++shared)
-            shown += ", " + usage(*shared);
+            shown += ", " + Usage(shared->name, shared->arguments);
         help += HelpRow(shown, row->help, HELP_COLUMN);
     }
     return help;
