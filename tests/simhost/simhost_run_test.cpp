@@ -7,7 +7,9 @@
 
 #include <stdlib.h>
 
+#include <algorithm>
 #include <regex>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -911,6 +913,93 @@ TEST_F(Simhost, HelpListsTheScriptCommands)
     EXPECT_NE(std::string::npos, help.out.find("  wait picture SECONDS ")) << help.out;
     EXPECT_NE(std::string::npos, help.out.find("channel \"Alpha One\"")) << "help ended the session";
     EXPECT_NE(std::string::npos, help.out.find("Ctrl-D and Enter")) << "help does not say how to end a typed session";
+}
+
+namespace {
+
+const char COMMANDS_HEADING[] = "script commands, one a line ('#' starts a comment):";
+
+// The commands as they are typed, with their arguments: "zap CHANNEL".
+using Usages = std::vector<std::string>;
+
+// A line of help that starts with two blanks and then a command names it
+// before the next two blanks; "tick BOX, untick BOX" names two. Further
+// lines of a command's help start with more blanks.
+Usages HelpUsages(const std::string& help)
+{
+    Usages usages;
+    std::istringstream lines(help);
+    std::string line;
+    while (std::getline(lines, line)) {
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        if (line.size() < 3 || line.compare(0, 2, "  ") != 0 || line[2] == ' ')
+            continue;
+        std::string names = line.substr(2, line.find("  ", 2) - 2);
+        for (size_t at = 0, comma = 0; comma != std::string::npos; at = comma + 2) {
+            comma = names.find(", ", at);
+            usages.push_back(names.substr(at, comma - at));
+        }
+    }
+    return usages;
+}
+
+// README.md's table of script commands, headed "| Command |": the `code`
+// in the first cell of each row.
+Usages ReadmeUsages(const std::string& readme)
+{
+    Usages usages;
+    std::istringstream lines(readme);
+    std::string line;
+    bool inTable = false;
+    while (std::getline(lines, line)) {
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        if (!inTable) {
+            inTable = line.compare(0, 11, "| Command |") == 0;
+            continue;
+        }
+        if (line.empty() || line[0] != '|')
+            break;
+        std::string cell = line.substr(1, line.find('|', 1) - 1);
+        for (size_t open = cell.find('`'); open != std::string::npos; open = cell.find('`', open + 1)) {
+            size_t close = cell.find('`', open + 1);
+            if (close == std::string::npos)
+                break;
+            usages.push_back(cell.substr(open + 1, close - open - 1));
+            open = close;
+        }
+    }
+    return usages;
+}
+
+bool Holds(const Usages& usages, const std::string& usage)
+{
+    return std::find(usages.begin(), usages.end(), usage) != usages.end();
+}
+
+} // namespace
+
+TEST_F(Simhost, ReadmeListsExactlyTheScriptCommandsThatHelpLists)
+{
+    ProgramRun run = RunSimhost(dir, "--help");
+    ASSERT_EQ(0u, run.status) << run.err;
+    size_t heading = run.out.find(COMMANDS_HEADING);
+    ASSERT_NE(std::string::npos, heading) << "--help has no list of script commands:\n" << run.out;
+    std::string commands = run.out.substr(run.out.find('\n', heading) + 1);
+    RunOptions typed;
+    typed.input = "help\n";
+    ProgramRun help = RunSimhost(dir, "--workdir work -", typed);
+    EXPECT_NE(std::string::npos, help.out.find(commands)) << "help lists other commands than --help:\n" << help.out;
+
+    Usages listed = HelpUsages(commands);
+    std::string readme = ReadBytes(ProgramDir() + "simhost-readme.md");
+    Usages documented = ReadmeUsages(readme);
+    ASSERT_FALSE(documented.empty()) << "README.md has no table of script commands headed \"| Command |\"";
+    for (const std::string& usage : listed)
+        EXPECT_TRUE(Holds(documented, usage)) << "README.md's table of script commands lacks `" << usage << "`";
+    for (const std::string& usage : documented)
+        EXPECT_TRUE(Holds(listed, usage)) << "README.md lists `" << usage << "`, which help does not:\n" << commands;
 }
 
 TEST_F(Simhost, AControlKeyTypedAtThePromptIsLeftOutOfTheCommand)

@@ -2,28 +2,15 @@
 
 #include <math.h>
 #include <stdlib.h>
+#include <string.h>
+
+#include <iterator>
 
 #include "dialog_controls.h"
+#include "help_text.h"
 #include "interrupt.h"
 
-const char SCRIPT_COMMANDS[] =
-    "  zap CHANNEL           tune a channel of the list; the plug-in is told\n"
-    "  wait SECONDS          let virtual time pass: the dish keeps turning\n"
-    "  wait picture SECONDS  wait, at most SECONDS, until the picture comes\n"
-    "  signal                the tuned channel's signal, where the dish looks\n"
-    "  open                  choose the plug-in's menu item: its dialog opens\n"
-    "  press BUTTON          click a button: press Store, press Drive / East\n"
-    "  type BOX TEXT         type into a box: type Position 3 (no text clears it)\n"
-    "  tick BOX, untick BOX  set or clear a check box: tick Auto Drive\n"
-    "  close                 press OK: the dialog closes\n"
-    "  pause SECONDS         real seconds, to watch the dialog\n"
-    "  help                  this list\n"
-    "  quit                  end the session; so does the end of the script, and\n"
-    "                        at the prompt Ctrl-C, or Ctrl-Z or Ctrl-D and Enter\n";
-
 namespace {
-
-const char COMMANDS[] = "zap, wait, signal, open, press, type, tick, untick, close, pause, help, quit";
 
 bool ParseSeconds(const std::string& text, double& seconds)
 {
@@ -32,7 +19,12 @@ bool ParseSeconds(const std::string& text, double& seconds)
     return !text.empty() && *end == '\0' && seconds >= 0 && seconds <= 86400 && !isnan(seconds);
 }
 
-// Commands are matched without regard to case.
+std::string SecondsExpected(const std::string& command, const std::string& text)
+{
+    return command + ": expected a number of seconds from 0 to 86400, got \"" + text + "\"";
+}
+
+// An unknown command, as the error names it.
 std::string Lower(const std::string& text)
 {
     std::string lower = text;
@@ -77,7 +69,102 @@ std::string BoxWords(HWND dialog, HWND box, const std::string& name, const std::
     return words;
 }
 
+// The box that `line` starts with, the longest leading part that names one,
+// and the text after it; else nullptr, and why, naming only the first word.
+HWND FindBox(HWND dialog, const std::string& line, std::string& name, std::string& text, std::string& error)
+{
+    std::string ignored;
+    for (size_t cut = line.size(); cut > 0; --cut) {
+        if (cut < line.size() && line[cut] != ' ' && line[cut] != '\t')
+            continue;
+        name = Trim(line.substr(0, cut));
+        text = Trim(line.substr(cut));
+        HWND box = FindControl(dialog, ControlKind::Edit, name, ignored);
+        if (box != nullptr)
+            return box;
+    }
+    std::string first = FirstWord(line, ignored);
+    FindControl(dialog, ControlKind::Edit, first.empty() ? "?" : first, error);
+    return nullptr;
+}
+
+// How help shows a row: two blanks, the name and arguments in a column this
+// wide, then the help (a '\n' in it goes on under its first line).
+const size_t HELP_COLUMN = 22;
+
 } // namespace
+
+// The script's commands: help, the dispatch and the error's list of names
+// all come from here. A new command is a row and its handler (declared in
+// script.h).
+const Script::Command Script::COMMANDS[] = {
+    { "zap", "CHANNEL", false, &Script::Zap, "tune a channel of the list; the plug-in is told" },
+    { "wait", "SECONDS", false, &Script::Wait, "let virtual time pass: the dish keeps turning" },
+    { "wait picture", "SECONDS", false, &Script::WaitPicture, "wait, at most SECONDS, until the picture comes" },
+    { "signal", "", false, &Script::Signal, "the tuned channel's signal, where the dish looks" },
+    { "open", "", false, &Script::Open, "choose the plug-in's menu item: its dialog opens" },
+    { "press", "BUTTON", true, &Script::Press, "click a button: press Store, press Drive / East" },
+    { "type", "BOX TEXT", true, &Script::Type, "type into a box: type Position 3 (no text clears it)" },
+    { "tick", "BOX", true, &Script::Tick, "set or clear a check box: tick Auto Drive" },
+    { "untick", "BOX", true, &Script::Untick, nullptr },
+    { "close", "", true, &Script::Close, "press OK: the dialog closes" },
+    { "pause", "SECONDS", false, &Script::Pause, "real seconds, to watch the dialog" },
+    { "help", "", false, &Script::Help, "this list" },
+    { "quit", "", false, &Script::Quit,
+      "end the session; so does the end of the script, and\n"
+      "at the prompt Ctrl-C, or Ctrl-Z or Ctrl-D and Enter" },
+};
+
+std::string Script::CommandsHelp()
+{
+    std::string help;
+    for (const Command* row = COMMANDS; row != std::end(COMMANDS); ++row) {
+        if (row->help == nullptr)
+            continue; // on the line of a row before
+        std::string shown = Usage(row->name, row->arguments);
+        for (const Command* shared = row + 1; shared != std::end(COMMANDS) && shared->help == nullptr; ++shared)
+            shown += ", " + Usage(shared->name, shared->arguments);
+        help += HelpRow(shown, row->help, HELP_COLUMN);
+    }
+    return help;
+}
+
+// Each first word once, in the order of the table: "zap, wait, signal, ...".
+std::string Script::CommandNames()
+{
+    std::string names, ignored;
+    for (const Command& command : COMMANDS) {
+        std::string first = FirstWord(command.name, ignored);
+        bool named = false;
+        for (const Command* before = COMMANDS; before != &command && !named; ++before)
+            named = FirstWord(before->name, ignored) == first;
+        if (!named)
+            names += (names.empty() ? "" : ", ") + first;
+    }
+    return names;
+}
+
+// The row whose name the line starts with, word by word: of "wait" and
+// "wait picture", the longer that fits. `rest` is what follows the name.
+const Script::Command* Script::FindCommand(const std::string& line, std::string& rest)
+{
+    const Command* found = nullptr;
+    for (const Command& command : COMMANDS) {
+        std::string after = line, words = command.name;
+        bool fits = true;
+        while (fits && !words.empty()) {
+            std::string moreWords, moreLine;
+            fits = SameText(FirstWord(after, moreLine), FirstWord(words, moreWords));
+            after = moreLine;
+            words = moreWords;
+        }
+        if (fits && (found == nullptr || strlen(command.name) > strlen(found->name))) {
+            found = &command;
+            rest = after;
+        }
+    }
+    return found;
+}
 
 Script::Script(FILE* input, const std::string& name, SimHost& host, PluginModule& plugin,
                const std::vector<Channel>& channels, const ScriptOptions& options)
@@ -165,45 +252,91 @@ Script::Outcome Script::RunLine()
     line = WithoutComment(line);
     if (line.empty())
         return Outcome::Next;
-    std::string rest;
-    std::string command = Lower(FirstWord(line, rest));
-    Outcome outcome = Execute(command, rest);
+    Outcome outcome = Execute(line);
     if (outcome == Outcome::Next && Interrupted())
         return End(Ending::Interrupt);
     return outcome;
 }
 
-HWND Script::RequireDialog(const std::string& command)
+Script::Outcome Script::Execute(const std::string& line)
 {
-    if (m_dialog == nullptr || !IsWindow(m_dialog)) {
-        Fail(command + ": the configuration dialog is not open (expected \"open\" first)");
-        return nullptr;
+    std::string rest;
+    const Command* command = FindCommand(line, rest);
+    if (command == nullptr)
+        return Fail("unknown command \"" + Lower(FirstWord(line, rest)) + "\" (expected one of: " + CommandNames() +
+                    "; help lists them)");
+    if (*command->arguments == '\0' && !rest.empty())
+        return Fail(std::string(command->name) + ": expected nothing after it");
+    if (command->inDialog && (m_dialog == nullptr || !IsWindow(m_dialog)))
+        return Fail(std::string(command->name) + ": the configuration dialog is not open (expected \"open\" first)");
+    return (this->*command->run)(rest);
+}
+
+Script::Outcome Script::Zap(const std::string& rest)
+{
+    if (rest.empty())
+        return Fail("zap: expected a channel name");
+    const Channel* channel = FindChannel(m_channels, rest);
+    if (channel == nullptr) {
+        std::string names;
+        for (const Channel& c : m_channels)
+            names += (names.empty() ? "" : ", ") + c.name;
+        return Fail("zap: unknown channel \"" + rest + "\" (expected one of: " + names + ")");
     }
-    return m_dialog;
+    m_host.Zap(*channel);
+    return Outcome::Next;
 }
 
 Script::Outcome Script::Wait(const std::string& rest)
 {
-    std::string seconds;
-    bool picture = SameText(FirstWord(rest, seconds), "picture");
-    std::string text = picture ? seconds : rest;
-    const char* usage = picture ? "wait picture: expected a number of seconds from 0 to 86400, got \""
-                                : "wait: expected a number of seconds from 0 to 86400, got \"";
-    double value = 0;
-    if (!ParseSeconds(text, value))
-        return Fail(usage + text + "\"");
-    if (!picture) {
-        m_host.Wait(value);
-        return Outcome::Next;
-    }
-    if (!m_host.Tuned())
-        return Fail("wait picture: no channel is tuned (expected a zap first)");
-    m_host.WaitForPicture(value);
+    double seconds = 0;
+    if (!ParseSeconds(rest, seconds))
+        return Fail(SecondsExpected("wait", rest));
+    m_host.Wait(seconds);
     return Outcome::Next;
 }
 
-Script::Outcome Script::Press(HWND dialog, const std::string& rest)
+Script::Outcome Script::WaitPicture(const std::string& rest)
 {
+    double seconds = 0;
+    if (!ParseSeconds(rest, seconds))
+        return Fail(SecondsExpected("wait picture", rest));
+    if (!m_host.Tuned())
+        return Fail("wait picture: no channel is tuned (expected a zap first)");
+    m_host.WaitForPicture(seconds);
+    return Outcome::Next;
+}
+
+Script::Outcome Script::Signal(const std::string&)
+{
+    m_host.ReportSignal();
+    return Outcome::Next;
+}
+
+Script::Outcome Script::Open(const std::string&)
+{
+    if (m_dialog != nullptr)
+        return Fail("open: the configuration dialog is open already");
+    if (!m_plugin.hasMenu)
+        return Fail("open: the plug-in has no menu \"EXTERN\" with an item");
+    m_host.Say("choose the plug-in's menu item \"" + MenuLabel(m_plugin.menuText) + "\"" +
+               (m_options.verbose ? " (menu EXTERN, command " + std::to_string(m_plugin.menuCommand) + ")" : ""));
+    m_dialogRunning = true;
+    m_dialogSeen = false;
+    m_dialogOutcome = Outcome::Next;
+    m_plugin.MenuSelect(m_plugin.menuCommand);
+    m_dialogRunning = false;
+    m_dialog = nullptr;
+    if (!m_dialogSeen)
+        return Fail("open: the configuration dialog did not open");
+    if (m_dialogOutcome == Outcome::Next)
+        m_host.Say("the dialog is closed");
+    return m_dialogOutcome;
+}
+
+Script::Outcome Script::Press(const std::string& rest)
+{
+    HWND dialog = m_dialog;
     if (rest.empty())
         return Fail("press: expected a button label");
     std::string error;
@@ -213,10 +346,15 @@ Script::Outcome Script::Press(HWND dialog, const std::string& rest)
     m_host.Say("press " + rest);
     int queries = m_host.ChannelQueries();
     SendMessageA(button, BM_CLICK, 0, 0);
-    if (m_host.ChannelQueries() == queries)
-        return Outcome::Next;
-    // The plug-in asked for the tuned channel: Save, which links its
-    // satellite to the slot in the Position box.
+    if (m_host.ChannelQueries() != queries)
+        SayWhatSaveLinked(dialog);
+    return Outcome::Next;
+}
+
+// The plug-in asked for the tuned channel: Save, which links its satellite
+// to the slot in the Position box.
+void Script::SayWhatSaveLinked(HWND dialog)
+{
     bool tuned = m_host.Tuned();
     int value = tuned ? m_host.TunedChannel().satellite : 0;
     std::string satellite = tuned ? SatelliteWithValue(value) : std::string("satellite value 0, as no channel is tuned");
@@ -224,7 +362,7 @@ Script::Outcome Script::Press(HWND dialog, const std::string& rest)
     HWND box = FindControl(dialog, ControlKind::Edit, "Position", ignored);
     if (box == nullptr) {
         m_host.SayMore("the plug-in asked for the tuned channel: " + satellite);
-        return Outcome::Next;
+        return;
     }
     BOOL read = FALSE;
     UINT number = GetDlgItemInt(dialog, GetDlgCtrlID(box), &read, FALSE);
@@ -242,30 +380,15 @@ Script::Outcome Script::Press(HWND dialog, const std::string& rest)
         if (!tuned)
             m_host.SayMore("no channel is tuned: zap to one, then Save again to link its satellite");
     }
-    return Outcome::Next;
 }
 
-Script::Outcome Script::Type(HWND dialog, const std::string& rest)
+Script::Outcome Script::Type(const std::string& rest)
 {
-    // The box name is the longest leading part of the line that names a
-    // box; the rest is the text.
-    HWND box = nullptr;
-    std::string text, name, error;
-    for (size_t cut = rest.size(); cut > 0 && box == nullptr; --cut) {
-        if (cut < rest.size() && rest[cut] != ' ' && rest[cut] != '\t')
-            continue;
-        std::string ignored;
-        name = Trim(rest.substr(0, cut));
-        box = FindControl(dialog, ControlKind::Edit, name, ignored);
-        text = Trim(rest.substr(cut));
-    }
-    if (box == nullptr) {
-        // Name only the box: the first word, not the text after it.
-        std::string after;
-        std::string first = FirstWord(rest, after);
-        FindControl(dialog, ControlKind::Edit, first.empty() ? "?" : first, error);
+    HWND dialog = m_dialog;
+    std::string name, text, error;
+    HWND box = FindBox(dialog, rest, name, text, error);
+    if (box == nullptr)
         return Fail("type: " + error);
-    }
     m_host.Say(text.empty() ? "clear the " + name + " box" : "type \"" + text + "\" into " + name);
     // As a person does: into the box, its text selected, then key by key
     // over it; a key the box refuses leaves the text as it is. No text
@@ -282,85 +405,62 @@ Script::Outcome Script::Type(HWND dialog, const std::string& rest)
     return Outcome::Next;
 }
 
-Script::Outcome Script::Execute(const std::string& command, const std::string& rest)
+Script::Outcome Script::Tick(const std::string& rest)
 {
-    if (!rest.empty() && (command == "signal" || command == "help" || command == "quit" || command == "open" ||
-                          command == "close"))
-        return Fail(command + ": expected nothing after it");
-    if (command == "zap") {
-        if (rest.empty())
-            return Fail("zap: expected a channel name");
-        const Channel* channel = FindChannel(m_channels, rest);
-        if (channel == nullptr) {
-            std::string names;
-            for (const Channel& c : m_channels)
-                names += (names.empty() ? "" : ", ") + c.name;
-            return Fail("zap: unknown channel \"" + rest + "\" (expected one of: " + names + ")");
-        }
-        m_host.Zap(*channel);
-        return Outcome::Next;
-    }
-    if (command == "wait")
-        return Wait(rest);
-    if (command == "pause") {
-        double seconds = 0;
-        if (!ParseSeconds(rest, seconds))
-            return Fail("pause: expected a number of seconds from 0 to 86400, got \"" + rest + "\"");
-        if (!m_host.Pump(static_cast<DWORD>(seconds * 1000)))
-            return End(Ending::Interrupt);
-        return Outcome::Next;
-    }
-    if (command == "signal") {
-        m_host.ReportSignal();
-        return Outcome::Next;
-    }
-    if (command == "help") {
-        fflush(stdout);
-        fputs(SCRIPT_COMMANDS, stdout);
-        fflush(stdout);
-        return Outcome::Next;
-    }
-    if (command == "quit") {
-        return End(Ending::Quit);
-    }
-    if (command == "open") {
-        if (m_dialog != nullptr)
-            return Fail("open: the configuration dialog is open already");
-        if (!m_plugin.hasMenu)
-            return Fail("open: the plug-in has no menu \"EXTERN\" with an item");
-        return OpenDialog();
-    }
-    if (command == "press" || command == "close" || command == "type" || command == "tick" || command == "untick") {
-        HWND dialog = RequireDialog(command);
-        if (dialog == nullptr)
-            return m_options.keepGoing ? Outcome::Next : Outcome::Failed;
-        if (command == "close") {
-            HWND ok = GetDlgItem(dialog, IDOK);
-            if (ok == nullptr)
-                return Fail("close: the dialog has no OK button");
-            m_host.Say("press OK");
-            SendMessageA(ok, BM_CLICK, 0, 0);
-            return Outcome::Next;
-        }
-        if (command == "press")
-            return Press(dialog, rest);
-        if (command == "type")
-            return Type(dialog, rest);
-        // tick / untick
-        if (rest.empty())
-            return Fail(command + ": expected a check box label");
-        std::string error;
-        HWND box = FindControl(dialog, ControlKind::CheckBox, rest, error);
-        if (box == nullptr)
-            return Fail(command + ": " + error);
-        bool want = command == "tick";
-        bool checked = SendMessageA(box, BM_GETCHECK, 0, 0) == BST_CHECKED;
-        m_host.Say(command + " " + rest + (want == checked ? " (it is already)" : ""));
-        if (want != checked)
-            SendMessageA(box, BM_CLICK, 0, 0);
-        return Outcome::Next;
-    }
-    return Fail("unknown command \"" + command + "\" (expected one of: " + COMMANDS + "; help lists them)");
+    return SetCheck("tick", true, rest);
+}
+
+Script::Outcome Script::Untick(const std::string& rest)
+{
+    return SetCheck("untick", false, rest);
+}
+
+Script::Outcome Script::SetCheck(const char* command, bool checked, const std::string& rest)
+{
+    if (rest.empty())
+        return Fail(std::string(command) + ": expected a check box label");
+    std::string error;
+    HWND box = FindControl(m_dialog, ControlKind::CheckBox, rest, error);
+    if (box == nullptr)
+        return Fail(std::string(command) + ": " + error);
+    bool already = (SendMessageA(box, BM_GETCHECK, 0, 0) == BST_CHECKED) == checked;
+    m_host.Say(command + (" " + rest) + (already ? " (it is already)" : ""));
+    if (!already)
+        SendMessageA(box, BM_CLICK, 0, 0);
+    return Outcome::Next;
+}
+
+Script::Outcome Script::Close(const std::string&)
+{
+    HWND ok = GetDlgItem(m_dialog, IDOK);
+    if (ok == nullptr)
+        return Fail("close: the dialog has no OK button");
+    m_host.Say("press OK");
+    SendMessageA(ok, BM_CLICK, 0, 0);
+    return Outcome::Next;
+}
+
+Script::Outcome Script::Pause(const std::string& rest)
+{
+    double seconds = 0;
+    if (!ParseSeconds(rest, seconds))
+        return Fail(SecondsExpected("pause", rest));
+    if (!m_host.Pump(static_cast<DWORD>(seconds * 1000)))
+        return End(Ending::Interrupt);
+    return Outcome::Next;
+}
+
+Script::Outcome Script::Help(const std::string&)
+{
+    fflush(stdout);
+    fputs(CommandsHelp().c_str(), stdout);
+    fflush(stdout);
+    return Outcome::Next;
+}
+
+Script::Outcome Script::Quit(const std::string&)
+{
+    return End(Ending::Quit);
 }
 
 void Script::NoteDialog(HWND dialog)
@@ -376,23 +476,6 @@ void Script::NoteDialog(HWND dialog)
     UINT slot = position != nullptr ? GetDlgItemInt(dialog, GetDlgCtrlID(position), &read, FALSE) : 0;
     if (read)
         m_host.NotePosition(static_cast<int>(slot & 0xFF));
-}
-
-Script::Outcome Script::OpenDialog()
-{
-    m_host.Say("choose the plug-in's menu item \"" + MenuLabel(m_plugin.menuText) + "\"" +
-               (m_options.verbose ? " (menu EXTERN, command " + std::to_string(m_plugin.menuCommand) + ")" : ""));
-    m_dialogRunning = true;
-    m_dialogSeen = false;
-    m_dialogOutcome = Outcome::Next;
-    m_plugin.MenuSelect(m_plugin.menuCommand);
-    m_dialogRunning = false;
-    m_dialog = nullptr;
-    if (!m_dialogSeen)
-        return Fail("open: the configuration dialog did not open");
-    if (m_dialogOutcome == Outcome::Next)
-        m_host.Say("the dialog is closed");
-    return m_dialogOutcome;
 }
 
 // The dialog's loop went idle (WM_ENTERIDLE) or took our own message

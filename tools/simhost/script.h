@@ -1,5 +1,5 @@
 // The session script: one command a line, '#' starts a comment; the
-// commands are listed in SCRIPT_COMMANDS.
+// commands are the rows of Script::COMMANDS (script.cpp).
 #ifndef SIMHOST_SCRIPT_H
 #define SIMHOST_SCRIPT_H
 
@@ -12,9 +12,6 @@
 #include "line_reader.h"
 #include "plugin_module.h"
 #include "sim_host.h"
-
-// The commands with one line each, as --help and "help" show them.
-extern const char SCRIPT_COMMANDS[];
 
 struct ScriptOptions {
     DWORD stepDelay = 0;      // real pause before each step in the dialog
@@ -33,19 +30,47 @@ public:
     // lines, each reported on standard error as it came).
     std::string Run();
 
+    // The commands with one line each, as --help and "help" show them.
+    static std::string CommandsHelp();
+
 private:
     enum class Outcome { Next, End, Failed };
     enum class Ending { Script, Quit, Interrupt };
-    Outcome RunLine();
-    Outcome End(Ending why);
+
+    // A command of the script. To add one: a row of COMMANDS and its handler.
+    struct Command {
+        const char* name;      // as typed, in any case; "wait picture" is two words
+        const char* arguments; // as help shows them; empty: nothing may follow the name
+        bool inDialog;         // only while the dialog is open
+        Outcome (Script::*run)(const std::string& rest); // rest: what follows the name
+        const char* help;      // its line in help; nullptr: on the line of the row before
+    };
+    static const Command COMMANDS[];
+    static const Command* FindCommand(const std::string& line, std::string& rest);
+    static std::string CommandNames();
+
+    // The commands' handlers, in the order of COMMANDS.
+    Outcome Zap(const std::string& rest);
     Outcome Wait(const std::string& rest);
-    Outcome Press(HWND dialog, const std::string& rest);
-    Outcome Type(HWND dialog, const std::string& rest);
-    Outcome Execute(const std::string& command, const std::string& rest);
-    Outcome OpenDialog();
+    Outcome WaitPicture(const std::string& rest);
+    Outcome Signal(const std::string& rest);
+    Outcome Open(const std::string& rest);
+    Outcome Press(const std::string& rest);
+    Outcome Type(const std::string& rest);
+    Outcome Tick(const std::string& rest);
+    Outcome Untick(const std::string& rest);
+    Outcome Close(const std::string& rest);
+    Outcome Pause(const std::string& rest);
+    Outcome Help(const std::string& rest);
+    Outcome Quit(const std::string& rest);
+
+    Outcome RunLine();
+    Outcome Execute(const std::string& line);
+    Outcome End(Ending why);
+    Outcome SetCheck(const char* command, bool checked, const std::string& rest);
+    void SayWhatSaveLinked(HWND dialog);
     Outcome Fail(const std::string& what);
     bool NextLine(std::string& line);
-    HWND RequireDialog(const std::string& command);
     void OnHostMoment(UINT message);
     void NoteDialog(HWND dialog); // its Auto Drive box and Position box, for the host
 
