@@ -9,7 +9,7 @@ const uint64_t OPTIONAL_START = 24; // counted from the signature
 const uint32_t MAGIC_PE32 = 0x10B, MAGIC_PE32_PLUS = 0x20B;
 const uint64_t DIRECTORIES_PE32 = 96, DIRECTORIES_PE32_PLUS = 112, DIRECTORY_SIZE = 8;
 const uint32_t DIR_EXPORT = 0, DIR_IMPORT = 1;
-const uint64_t SECTION_SIZE = 40, SEC_VSIZE = 8, SEC_VADDR = 12, SEC_RAWSIZE = 16, SEC_RAWPTR = 20;
+const uint64_t SECTION_SIZE = 40, SEC_VADDR = 12, SEC_RAWSIZE = 16, SEC_RAWPTR = 20;
 const uint64_t EXP_NAME = 12, EXP_BASE = 16, EXP_FUNCTIONS = 20, EXP_NAMES = 24, EXP_ADDR_FUNCS = 28,
                EXP_ADDR_NAMES = 32, EXP_ADDR_ORDS = 36;
 const uint64_t IMPORT_DESCRIPTOR_SIZE = 20, IMP_NAME = 12;
@@ -20,7 +20,7 @@ const uint32_t MOST_ENTRIES = 1024;
 const uint64_t MOST_NAME = 255;
 
 struct Section {
-    uint32_t address, size, fileOffset, fileSize;
+    uint32_t address, fileOffset, fileSize;
 };
 
 // The file's bytes, read only where they are. Offsets are 64-bit, so that
@@ -177,8 +177,8 @@ PeImage ReadPeImage(const uint8_t* bytes, size_t size)
     for (uint32_t i = 0; i < sectionCount; ++i) {
         Section s;
         uint64_t at = sectionTable + i * SECTION_SIZE;
-        if (!r.U32(at + SEC_VSIZE, s.size) || !r.U32(at + SEC_VADDR, s.address) ||
-            !r.U32(at + SEC_RAWSIZE, s.fileSize) || !r.U32(at + SEC_RAWPTR, s.fileOffset)) {
+        if (!r.U32(at + SEC_VADDR, s.address) || !r.U32(at + SEC_RAWSIZE, s.fileSize) ||
+            !r.U32(at + SEC_RAWPTR, s.fileOffset)) {
             image.error = "the section table runs past the end of the file";
             return image;
         }
