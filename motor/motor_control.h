@@ -21,8 +21,6 @@ class MotorControl {
 public:
     explicit MotorControl(HWND hostWindow) : m_hostWindow(hostWindow) {}
 
-    HWND GetHostWindow() const { return m_hostWindow; }
-
     void Halt() { SendCommand(DISEQC_CMD_HALT); }
     // Steps 0 drives until Halt; 1..128 drive that many steps; 129..255
     // reach the positioner as a timed drive of 256 - steps seconds.

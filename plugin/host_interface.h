@@ -37,7 +37,6 @@ const size_t DISEQC_REQUEST_SIZE = 28;
 const size_t DISEQC_OFFSET_SIZE = 0;
 const size_t DISEQC_OFFSET_COUNT = 8;
 const size_t DISEQC_OFFSET_MESSAGE = 12;
-const size_t DISEQC_MESSAGE_MAX = 16;
 
 struct DiseqcRequest {
     uint8_t bytes[DISEQC_REQUEST_SIZE];
@@ -50,12 +49,6 @@ inline void PutLe32(uint8_t* at, uint32_t value)
     at[1] = static_cast<uint8_t>(value >> 8);
     at[2] = static_cast<uint8_t>(value >> 16);
     at[3] = static_cast<uint8_t>(value >> 24);
-}
-
-inline uint32_t GetLe32(const uint8_t* at)
-{
-    return static_cast<uint32_t>(at[0]) | (static_cast<uint32_t>(at[1]) << 8) |
-           (static_cast<uint32_t>(at[2]) << 16) | (static_cast<uint32_t>(at[3]) << 24);
 }
 
 #endif

@@ -31,6 +31,7 @@ TEST(ExportTable, IsA32BitDllNamedTarvimotor)
     PeImage image = BuiltImage();
     ASSERT_EQ("", image.error);
     EXPECT_EQ(0x014C, image.machine) << "machine is not i386";
+    EXPECT_EQ(0x10B, image.magic) << "the optional header is not PE32's";
     EXPECT_NE(0, image.characteristics & 0x2000) << "the image is not marked as a DLL";
     EXPECT_EQ("Tarvimotor.dll", image.exportName);
 }

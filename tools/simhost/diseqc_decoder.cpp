@@ -2,6 +2,8 @@
 
 #include <stdio.h>
 
+#include "host_protocol.h"
+
 namespace {
 
 std::string HexByte(uint8_t b)
@@ -42,11 +44,6 @@ const char* Framing(uint8_t b)
     }
 }
 
-uint32_t Le32(const uint8_t* at)
-{
-    return at[0] | (at[1] << 8) | (at[2] << 16) | (static_cast<uint32_t>(at[3]) << 24);
-}
-
 } // namespace
 
 std::string DriveAmount(uint8_t data)
@@ -61,16 +58,17 @@ std::string DriveAmount(uint8_t data)
 DecodedMessage DecodeRequest(const uint8_t* record)
 {
     DecodedMessage m;
-    uint32_t size = Le32(record);
-    uint32_t count = Le32(record + 8);
-    if (size != REQUEST_RECORD_SIZE)
-        m.problems.push_back("size field is " + std::to_string(size) + ", expected 28");
+    uint32_t size = DiseqcField(record, DISEQC_SIZE_AT);
+    uint32_t count = DiseqcField(record, DISEQC_COUNT_AT);
+    if (size != DISEQC_RECORD_BYTES)
+        m.problems.push_back("size field is " + std::to_string(size) + ", expected " +
+                             std::to_string(DISEQC_RECORD_BYTES));
     if (count < 3 || count > 6) {
         m.problems.push_back("byte count is " + std::to_string(count) + ", expected 3 to 6");
         m.meaning = "not a DiSEqC message";
         return m;
     }
-    const uint8_t* bytes = record + 12;
+    const uint8_t* bytes = record + DISEQC_MESSAGE_AT;
     for (uint32_t i = 0; i < count; ++i)
         m.hex += (i ? " " : "") + HexByte(bytes[i]);
 

@@ -18,8 +18,6 @@ struct DecodedMessage {
     uint8_t data = 0;           // the first data byte
 };
 
-const size_t REQUEST_RECORD_SIZE = 28;
-
 // record: the 28 bytes the plug-in passed with the request.
 DecodedMessage DecodeRequest(const uint8_t* record);
 

@@ -1,7 +1,7 @@
 #include "plugin_module.h"
 
 #include "files.h"
-#include "pe_imports.h"
+#include "pe_image.h"
 
 template <typename T>
 static void Find(HMODULE module, const char* name, T& function, std::string& missing)
@@ -19,7 +19,7 @@ std::string MissingDlls(const std::string& path)
     std::string image, missing;
     int count = 0;
     ReadWholeFile(path, image);
-    for (const std::string& name : ImportedDlls(image)) {
+    for (const std::string& name : ReadPeImage(image).imports) {
         HMODULE found = LoadLibraryExA(name.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
         if (found != nullptr) {
             FreeLibrary(found);

@@ -8,20 +8,15 @@
 
 #include <string>
 
-const size_t CHANNEL_RECORD_BYTES = 804;
-const size_t CHANNEL_SATELLITE_AT = 787;
-
-struct ChannelBytes {
-    uint8_t bytes[CHANNEL_RECORD_BYTES];
-};
+#include "host_protocol.h"
 
 struct PluginModule {
     HMODULE module = nullptr;
-    void* (__cdecl* Start)(uint32_t, HWND, uint32_t, uint32_t) = nullptr;
-    void (__cdecl* Exit)(void) = nullptr;
-    uint32_t (__cdecl* SendDllIdName)(char*) = nullptr;
-    void (__cdecl* MenuSelect)(uint32_t) = nullptr;
-    uint8_t (__cdecl* ChannelChange)(ChannelBytes) = nullptr;
+    OnStartFunction Start = nullptr;
+    OnExitFunction Exit = nullptr;
+    OnSendDllIdNameFunction SendDllIdName = nullptr;
+    OnMenuSelectFunction MenuSelect = nullptr;
+    OnChannelChangeFunction ChannelChange = nullptr;
 
     // The menu item the host shows, from the menu "EXTERN".
     std::string menuText;

@@ -4,13 +4,12 @@
 #include <string.h>
 
 #include "diseqc_decoder.h"
+#include "host_protocol.h"
 #include "interrupt.h"
 #include "signal.h"
 
 namespace {
 
-const WPARAM REQ_GET_CHANNEL = 0x01020010;
-const WPARAM REQ_SEND_DISEQC = 0x01022002;
 const char CLASS_NAME[] = "TarvimotorSimHost";
 
 std::string Fixed(double value, const char* format = "%.1f")
@@ -235,8 +234,7 @@ void SimHost::Zap(const Channel& channel)
     RunDishTo(m_now); // the picture so far was the last channel's
     memset(&m_record, 0, sizeof m_record);
     strncpy(reinterpret_cast<char*>(m_record.bytes), channel.name.c_str(), 63);
-    m_record.bytes[CHANNEL_SATELLITE_AT] = static_cast<uint8_t>(channel.satellite);
-    m_record.bytes[CHANNEL_SATELLITE_AT + 1] = static_cast<uint8_t>(channel.satellite >> 8);
+    SetChannelSatellite(m_record, channel.satellite);
     m_tuned = true;
     m_channel = channel;
     m_tunedHasOrbit = SatelliteAngle(m_positioner.Settings(), channel.satellite, m_satelliteAngle);
