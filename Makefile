@@ -25,11 +25,11 @@ verbose := $(filter-out 0,$(V))
 # make itself passes on a TERM (exec: the TERM reaches step.sh, not a shell
 # between). Paths are quoted with ' (the folders target refuses a path that
 # holds one).
-step = exec sh cmake/step.sh "$$PPID"
+step = exec sh scripts/step.sh "$$PPID"
 # step_logged LOG WORDS COMMAND: the output in LOG, WORDS said instead;
 # with V=1, the output as it comes.
 step_logged = $(step) '$(if $(verbose),,$(1))' '$(if $(verbose),,$(2) (log: $(1)))' $(3)
-SESSION := $(step) '' '' sh cmake/wine-session.sh
+SESSION := $(step) '' '' sh scripts/wine-session.sh
 # Where a display is there to watch, the demo waits a little before each
 # step in the dialog.
 DEMO_DELAY := $(if $(DISPLAY),400,0)
@@ -65,7 +65,7 @@ endif
 	fi
 
 setup: folders
-	@$(step) '' '' sh cmake/setup.sh '$(BUILD)/setup.log' $(if $(verbose),--verbose)
+	@$(step) '' '' sh scripts/setup.sh '$(BUILD)/setup.log' $(if $(verbose),--verbose)
 
 build: setup
 	@$(call configure,$(BUILD),-DCMAKE_TOOLCHAIN_FILE=cmake/mingw-i686.cmake -DCMAKE_BUILD_TYPE=Release)
@@ -83,22 +83,22 @@ demo: build
 test: setup
 	@mkdir -p '$(BUILD)'
 	@$(SESSION) --first '$(MAKE) build llvm' '$(BUILD)' \
-	    sh cmake/run-tests.sh --reproducible '$(BUILD)' $(JOBS) '$(LLVM_BUILD)/Tarvimotor.dll'
+	    sh scripts/run-tests.sh --reproducible '$(BUILD)' $(JOBS) '$(LLVM_BUILD)/Tarvimotor.dll'
 
 # make-dist.sh itself, not the build's dist target, so that a refusal is its
 # one line alone.
 dist: build
-	@$(SESSION) '$(BUILD)' sh cmake/make-dist.sh '$(BUILD)/dist-contents.cmake' '$(BUILD)/Tarvimotor.dll' \
+	@$(SESSION) '$(BUILD)' sh scripts/make-dist.sh '$(BUILD)/dist-contents.cmake' '$(BUILD)/Tarvimotor.dll' \
 	    '$(BUILD)/passed-dlls.sha256' '$(BUILD)/dist'
 
 bench: build
 	@$(SESSION) '$(BUILD)' wine '$(BUILD)/bench.exe'
 
 screenshot: build
-	@$(step) '' '' sh tools/screenshot.sh '$(BUILD)' docs/dialog.png
+	@$(step) '' '' sh scripts/screenshot.sh '$(BUILD)' docs/dialog.png
 
 check-debian13: folders
-	@$(step) '' '' sh cmake/check-debian13.sh '$(BUILD)/debian13'
+	@$(step) '' '' sh scripts/check-debian13.sh '$(BUILD)/debian13'
 
 clean: folders
 	rm -rf '$(BUILD)' '$(LLVM_BUILD)'

@@ -4,7 +4,7 @@
 # the dialog, the licence, the change log for users and the SHA-256 sums of
 # them all. Only a DLL that the last test run passed goes in: the run writes
 # the SHA-256 of each DLL it passed into passed-dlls.sha256
-# (cmake/run-tests.sh), and make-dist.sh checks it. The Makefile's make dist
+# (scripts/run-tests.sh), and make-dist.sh checks it. The Makefile's make dist
 # runs make-dist.sh itself, with the same files, so that a refusal is its one
 # line alone.
 set(TARVIMOTOR_DIST_NAME "Tarvimotor-${PROJECT_VERSION}-win32")
@@ -53,7 +53,7 @@ set(FILES
     [==[${CMAKE_BINARY_DIR}/users/CHANGELOG.md]==])
 ")
 add_custom_target(dist
-    COMMAND sh ${PROJECT_SOURCE_DIR}/cmake/make-dist.sh
+    COMMAND sh ${PROJECT_SOURCE_DIR}/scripts/make-dist.sh
         ${contents} $<TARGET_FILE:Tarvimotor> ${CMAKE_BINARY_DIR}/passed-dlls.sha256 ${CMAKE_BINARY_DIR}/dist
     DEPENDS Tarvimotor simhost zip_times
     VERBATIM

@@ -1,5 +1,5 @@
 # Writes OUT/NAME.zip (cmake -P) with DLL and the files that CONTENTS names;
-# make-dist.sh runs it once it has found DLL in the record of passed DLLs.
+# scripts/make-dist.sh runs it once it has found DLL in the record of passed DLLs.
 # With REMOVE_ONLY, only removes what an earlier run wrote.
 #   cmake -D CONTENTS=FILE -D DLL=FILE -D OUT=DIR [-D REMOVE_ONLY=ON] -P make-dist.cmake
 # CONTENTS sets NAME, FILES and ZIP_TIMES (the command that fixes what

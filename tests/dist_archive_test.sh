@@ -42,7 +42,7 @@ hash=$(sha256sum <"$dll" | cut -c1-64)
 # make_dist OUT RECORD DLL: what make dist runs, with another record of
 # passed DLLs, another DLL and another folder for the archive.
 make_dist() {
-    sh "$source/cmake/make-dist.sh" "$build/dist-contents.cmake" "$3" "$2" "$1" >"$1.log" 2>&1
+    sh "$source/scripts/make-dist.sh" "$build/dist-contents.cmake" "$3" "$2" "$1" >"$1.log" 2>&1
 }
 
 echo "$hash  $dll" >"$scratch/passed"

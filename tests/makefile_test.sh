@@ -34,13 +34,13 @@ unset MAKEFLAGS MAKELEVEL MFLAGS V
 
 # tree DIR: the Makefile and the step runner in DIR, with the stand-ins.
 tree() {
-    mkdir -p "$1/cmake"
+    mkdir -p "$1/scripts"
     cp "$source/Makefile" "$1/Makefile"
-    cp "$source/cmake/step.sh" "$source/cmake/processes.sh" "$1/cmake/"
-    printf '#!/bin/sh\nexit 0\n' >"$1/cmake/setup.sh"
+    cp "$source/scripts/step.sh" "$source/scripts/processes.sh" "$1/scripts/"
+    printf '#!/bin/sh\nexit 0\n' >"$1/scripts/setup.sh"
     # The session: its pid in the build folder, then it waits; a signal is
     # written down and ends it.
-    cat >"$1/cmake/wine-session.sh" <<'EOF'
+    cat >"$1/scripts/wine-session.sh" <<'EOF'
 #!/bin/sh
 while [ $# -gt 0 ]; do
     case "$1" in --first | --keep-desktop) shift 2 ;; --*) shift ;; *) break ;; esac

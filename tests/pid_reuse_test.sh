@@ -26,7 +26,7 @@ fi
 
 case=$1
 source=$2
-. "$source/cmake/processes.sh"
+. "$source/scripts/processes.sh"
 scratch=$(mktemp -d "${TMPDIR:-/tmp}/tarvimotor-pid-reuse.XXXXXX") || exit 1
 # This shell is the first process of its id space: whatever is left there
 # ends with it.
@@ -84,7 +84,7 @@ XVFB
     chmod +x "$scratch/bin/"*
     mkdir "$scratch/b/wineprefix"
     : >"$scratch/b/wineprefix/system.reg"
-    sh "$source/cmake/wine-session.sh" "$scratch/b" \
+    sh "$source/scripts/wine-session.sh" "$scratch/b" \
         sh -c 'while [ ! -e "$1" ]; do sleep 0.05; done' sh "$scratch/go" >"$scratch/session.log" 2>&1 &
     session=$!
     tenths=0
@@ -108,9 +108,9 @@ runner)
     # The runner's part for the simulator's tests ends at once, the other
     # part runs on; the first one's id is taken, then Ctrl-C reaches the
     # runner (in a process group of its own, as at a terminal).
-    mkdir "$scratch/cmake"
-    cp "$source/cmake/run-tests.sh" "$source/cmake/processes.sh" "$scratch/cmake/"
-    printf '#!/bin/sh\necho "$$ $PPID" >>"%s"\nexit 0\n' "$scratch/parts" >"$scratch/cmake/wine-session.sh"
+    mkdir "$scratch/scripts"
+    cp "$source/scripts/run-tests.sh" "$source/scripts/processes.sh" "$scratch/scripts/"
+    printf '#!/bin/sh\necho "$$ $PPID" >>"%s"\nexit 0\n' "$scratch/parts" >"$scratch/scripts/wine-session.sh"
     cat >"$scratch/bin/ctest" <<'CTEST'
 #!/bin/sh
 case " $* " in *" -N "*) exit 0 ;; esac
@@ -118,7 +118,7 @@ exec sleep 300
 CTEST
     chmod +x "$scratch/bin/ctest"
     : >"$scratch/b/Tarvimotor.dll"
-    setsid env --default-signal=INT sh "$scratch/cmake/run-tests.sh" "$scratch/b" 1 >"$scratch/runner.log" 2>&1 &
+    setsid env --default-signal=INT sh "$scratch/scripts/run-tests.sh" "$scratch/b" 1 >"$scratch/runner.log" 2>&1 &
     runner=$!
     runner_started=$(start_time "$runner")
     wait_for_file "$scratch/parts" 100 || { echo "FAIL: the runner started no session" >&2; exit 1; }

@@ -1,5 +1,5 @@
 #!/bin/sh
-# make test's runner (cmake/run-tests.sh), beside stand-ins for the Wine
+# make test's runner (scripts/run-tests.sh), beside stand-ins for the Wine
 # session, ctest and the rebuild check, in a folder whose path holds a space.
 #   run_tests_test.sh CASE SOURCE_DIR
 #   verdict: with every part passing it says so, ends with status 0 and notes
@@ -17,7 +17,7 @@ if [ $# -ne 2 ]; then
 fi
 case=$1
 source=$2
-. "$source/cmake/processes.sh"
+. "$source/scripts/processes.sh"
 scratch=$(mktemp -d "${TMPDIR:-/tmp}/tarvimotor-runner-test.XXXXXX") || exit 1
 trap 'rm -rf "$scratch"' EXIT
 trap 'exit 129' HUP
@@ -29,11 +29,11 @@ fail() {
     status=1
 }
 
-mkdir -p "$scratch/cmake" "$scratch/bin" "$scratch/the build" "$scratch/other"
+mkdir -p "$scratch/scripts" "$scratch/bin" "$scratch/the build" "$scratch/other"
 # The runner as it is, with the process helpers it sources.
-cp "$source/cmake/run-tests.sh" "$source/cmake/processes.sh" "$scratch/cmake/"
+cp "$source/scripts/run-tests.sh" "$source/scripts/processes.sh" "$scratch/scripts/"
 # The session runs its command as it is.
-cat >"$scratch/cmake/wine-session.sh" <<'EOF'
+cat >"$scratch/scripts/wine-session.sh" <<'EOF'
 #!/bin/sh
 while [ $# -gt 0 ]; do
     case "$1" in --first | --keep-desktop) shift 2 ;; --*) shift ;; *) break ;; esac
@@ -41,7 +41,7 @@ done
 shift
 exec "$@"
 EOF
-printf '#!/bin/sh\n[ "${FAIL_PART:-}" != rebuild ]\n' >"$scratch/cmake/check-reproducible.sh"
+printf '#!/bin/sh\n[ "${FAIL_PART:-}" != rebuild ]\n' >"$scratch/scripts/check-reproducible.sh"
 printf '#!/bin/sh\necho "$2"\n' >"$scratch/bin/winepath"
 # ctest: the part of a run is the folder and the label it is given:
 # others-N or simhost-N for pass N; FAIL_PART names the one that fails.
@@ -91,7 +91,7 @@ llvm="$(sha256sum <"$scratch/other/Tarvimotor.dll" | cut -c1-64)  $scratch/other
 # passed-dlls.sha256 holding RECORD.
 case_of() {
     got=0
-    FAIL_PART=$1 PATH="$scratch/bin:$PATH" sh "$scratch/cmake/run-tests.sh" --reproducible "$build" 2 \
+    FAIL_PART=$1 PATH="$scratch/bin:$PATH" sh "$scratch/scripts/run-tests.sh" --reproducible "$build" 2 \
         "$scratch/other/Tarvimotor.dll" >"$scratch/out" 2>&1 || got=$?
     what=${1:-nothing}
     [ "$got" = "$2" ] || fail "$what failing: status $got, not $2"
@@ -124,7 +124,7 @@ signals)
         hold="$scratch/hold-$signal"
         mkdir "$hold"
         HOLD=$hold PATH="$scratch/bin:$PATH" env --default-signal=INT \
-            sh "$scratch/cmake/run-tests.sh" "$build" 2 "$scratch/other/Tarvimotor.dll" >"$scratch/out" 2>&1 &
+            sh "$scratch/scripts/run-tests.sh" "$build" 2 "$scratch/other/Tarvimotor.dll" >"$scratch/out" 2>&1 &
         runner=$!
         runner_started=$(start_time "$runner")
         tenths=0

@@ -80,7 +80,7 @@ ALL="cmake make i686-w64-mingw32-gcc-posix i686-w64-mingw32-g++-posix i686-w64-m
 # $status, what it printed in $out.
 run() {
     status=0
-    out=$(PATH="$scratch/$1/bin" TARVIMOTOR_SETUP_ROOT="$scratch/$1/root" /bin/sh "$source/cmake/setup.sh" 2>&1) ||
+    out=$(PATH="$scratch/$1/bin" TARVIMOTOR_SETUP_ROOT="$scratch/$1/root" /bin/sh "$source/scripts/setup.sh" 2>&1) ||
         status=$?
 }
 

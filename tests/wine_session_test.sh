@@ -1,5 +1,5 @@
 #!/bin/sh
-# The Wine session of a build folder (cmake/wine-session.sh), and make test,
+# The Wine session of a build folder (scripts/wine-session.sh), and make test,
 # which runs in one: a session that was killed is cleaned up by the next
 # one, two sessions started at one instant never both run, INT, TERM and
 # HUP end everything a session or make test started within seconds, with
@@ -19,8 +19,8 @@ fi
 case=$1
 source=$2
 build=${3:-}
-session="$source/cmake/wine-session.sh"
-. "$source/cmake/processes.sh"
+session="$source/scripts/wine-session.sh"
+. "$source/scripts/processes.sh"
 if [ -z "${WINEPREFIX:-}" ] || [ ! -f "$WINEPREFIX/system.reg" ]; then
     echo "FAIL: no Wine prefix to copy: run this inside a Wine session" >&2
     exit 1

@@ -5,7 +5,7 @@
 set -u
 build=$1
 source=$2
-err=$(sh "$source/cmake/wine-session.sh" "$build" wine cmd /c echo second 2>&1 >/dev/null)
+err=$(sh "$source/scripts/wine-session.sh" "$build" wine cmd /c echo second 2>&1 >/dev/null)
 status=$?
 if [ "$status" -ne 3 ]; then
     echo "FAIL: the second session ended with status $status, not 3 (refused): $err" >&2

@@ -1,7 +1,7 @@
 #!/bin/sh
 # Takes a new picture of the configuration dialog for the README: the
 # simulator opens it on an Xvfb screen and ImageMagick's import grabs it.
-#   tools/screenshot.sh BUILD_DIR OUTPUT.png
+#   scripts/screenshot.sh BUILD_DIR OUTPUT.png
 set -eu
 build=$1
 out=$2
@@ -21,7 +21,7 @@ fi
 convert=$(command -v convert-im6.q16 || command -v magick || command -v convert)
 
 if [ "${INSIDE_SESSION:-}" != yes ]; then
-    INSIDE_SESSION=yes exec sh "$here/cmake/wine-session.sh" "$build" sh "$0" "$build" "$out"
+    INSIDE_SESSION=yes exec sh "$here/scripts/wine-session.sh" "$build" sh "$0" "$build" "$out"
 fi
 
 script=$(mktemp)

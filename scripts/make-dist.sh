@@ -11,7 +11,7 @@ if [ $# -ne 4 ]; then
     exit 2
 fi
 contents=$1 dll=$2 passed=$3 out=$4
-script="$(CDPATH='' cd -- "$(dirname -- "$0")" && pwd)/make-dist.cmake"
+script="$(CDPATH='' cd -- "$(dirname -- "$0")/../cmake" && pwd)/make-dist.cmake"
 
 # pack [-D REMOVE_ONLY=ON]: make-dist.cmake with these files.
 pack() {

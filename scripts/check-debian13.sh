@@ -89,7 +89,7 @@ if [ "${1:-}" = --debootstrap ]; then
 fi
 
 usage() {
-    echo "usage: sh cmake/check-debian13.sh WORK_DIR   (as root)" >&2
+    echo "usage: sh scripts/check-debian13.sh WORK_DIR   (as root)" >&2
     exit 2
 }
 [ $# -eq 1 ] || usage
@@ -273,8 +273,8 @@ check "make as $user, nothing installed: stops with the one install command" \
 check "make as root" root-make passes root make
 check "make test as root" root-make-test passes root make test
 check "make as $user" user-make passes "$user" make
-check "the set-up as root, all installed: prints nothing" root-setup "is silent" root sh cmake/setup.sh
-check "the set-up as $user, all installed: prints nothing" user-setup "is silent" "$user" sh cmake/setup.sh
+check "the set-up as root, all installed: prints nothing" root-setup "is silent" root sh scripts/setup.sh
+check "the set-up as $user, all installed: prints nothing" user-setup "is silent" "$user" sh scripts/setup.sh
 
 echo "Debian 13 ($release), commit $commit:$summary"
 if [ "$failures" -ne 0 ]; then

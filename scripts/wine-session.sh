@@ -7,7 +7,7 @@
 # leaves the first alone.
 usage() {
     cat >&2 <<'USAGE'
-usage: sh cmake/wine-session.sh [--use-display] [--first COMMAND] [--keep-desktop EXE]
+usage: sh scripts/wine-session.sh [--use-display] [--first COMMAND] [--keep-desktop EXE]
                                BUILD_DIR COMMAND [ARGUMENT...]
   Runs COMMAND (for example: wine BUILD_DIR/simhost.exe demo.txt) on a private
   Xvfb screen with the Wine prefix BUILD_DIR/wineprefix.
@@ -275,7 +275,7 @@ fi
 # Without a window manager, Wine waits at every show or hide of a managed
 # window; unmanaged windows need no wait.
 wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f 9>&- >/dev/null 2>&1
-# The desktop in use for the whole session (see tools/session): its
+# The desktop in use for the whole session (see keep_desktop.cpp): its
 # explorer.exe starts once, not again for a program that comes after a
 # second without any, and holds no handle of any program of the command.
 # Like every Wine process of the session it has the prefix in its
