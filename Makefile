@@ -5,6 +5,9 @@
 #               that a second build gives the same DLLs, then the whole test
 #               suite under Wine against each DLL
 # More:
+#   make test T=REGEX  both builds, then only the tests whose names match
+#                    REGEX, against each DLL; no rebuild check, and no DLL
+#                    noted as passed for make dist (not all tests ran)
 #   make build       set-up and the GNU build only
 #   make llvm        set-up and the LLVM build of the DLL only
 #   make dist        the release archive build/dist/Tarvimotor-VERSION-win32.zip
@@ -80,10 +83,12 @@ demo: build
 
 # The session's lock first: a second make test on this checkout refuses
 # before it builds anything. The rebuilds and the two passes run side by side.
+# T reaches the runner through the environment (make exports a variable set
+# on its command line), so that no quote in it needs escaping.
 test: setup
 	@mkdir -p '$(BUILD)'
 	@$(SESSION) --first '$(MAKE) build llvm' '$(BUILD)' \
-	    sh scripts/run-tests.sh --reproducible '$(BUILD)' $(JOBS) '$(LLVM_BUILD)/Tarvimotor.dll'
+	    sh scripts/run-tests.sh $(if $(T),--only "$$T",--reproducible) '$(BUILD)' $(JOBS) '$(LLVM_BUILD)/Tarvimotor.dll'
 
 # make-dist.sh itself, not the build's dist target, so that a refusal is its
 # one line alone.

@@ -11,18 +11,26 @@
 # no DLL and run in the first pass only. With --reproducible,
 # check-reproducible.sh checks the build's DLL and the one other DLL beside
 # them. Each DLL that passes is noted with its SHA-256, taken before its run,
-# in BUILD_DIR/passed-dlls.sha256: make dist packs no other DLL.
-#   run-tests.sh [--reproducible] BUILD_DIR JOBS [OTHER_DLL...]
-set -u
-reproducible=no
-if [ "${1:-}" = --reproducible ]; then
-    reproducible=yes
-    shift
-fi
-if [ $# -lt 2 ] || { [ "$reproducible" = yes ] && [ $# -ne 3 ]; }; then
-    echo "usage: run-tests.sh [--reproducible] BUILD_DIR JOBS [OTHER_DLL...]" >&2
+# in BUILD_DIR/passed-dlls.sha256: make dist packs no other DLL. With
+# --only, only the tests whose names match REGEX run, in every pass (a part
+# that has none of them is left out, a run that has none fails); as not all
+# tests ran, no DLL is noted as passed, and the record of the last whole run
+# stays as it is (make dist checks the DLL's SHA-256 against it).
+#   run-tests.sh [--reproducible | --only REGEX] BUILD_DIR JOBS [OTHER_DLL...]
+usage() {
+    echo "usage: run-tests.sh [--reproducible | --only REGEX] BUILD_DIR JOBS [OTHER_DLL...]" >&2
     echo "  (--reproducible: exactly one OTHER_DLL, built with the other toolchain)" >&2
     exit 2
+}
+set -u
+reproducible=no
+only=""
+case "${1:-}" in
+    --reproducible) reproducible=yes; shift ;;
+    --only) [ $# -ge 2 ] && [ -n "$2" ] || usage; only=$2; shift 2 ;;
+esac
+if [ $# -lt 2 ] || { [ "$reproducible" = yes ] && [ $# -ne 3 ]; }; then
+    usage
 fi
 build=$1
 jobs=$2
@@ -32,7 +40,7 @@ here=$(CDPATH='' cd -- "$(dirname -- "$0")" && pwd)
 absolute=$(CDPATH='' cd -- "$build" && pwd)
 
 record="$build/passed-dlls.sha256"
-rm -f "$record" # a new run: none has passed yet
+[ -n "$only" ] || rm -f "$record" # a new run: none has passed yet
 sha256_of() { sha256sum <"$1" 2>/dev/null | cut -c1-64; }
 passed() { printf '%s  %s\n' "$1" "$2" >>"$record"; }
 
@@ -81,6 +89,7 @@ trap 'stop HUP 129' HUP
 part() {
     dll=$1 dir=$2 own=$3
     shift 3
+    if [ -n "$only" ]; then set -- "$@" -R "$only"; fi
     if [ "$dir" = "$build" ]; then
         exec $default_int ctest --test-dir "$dir" --output-on-failure --no-tests=error -j "$jobs" "$@"
     fi
@@ -101,6 +110,17 @@ part() {
 # The test lists are brought up to date once, before the parts read them.
 ctest --test-dir "$build" -N >/dev/null 2>&1
 
+# has_tests CTEST_OPTION...: false only where the options and --only select
+# no test of the build (a part that cannot even be listed runs, and fails).
+has_tests() {
+    [ -n "$only" ] || return 0
+    has_tests_count=$(ctest --test-dir "$build" -N "$@" -R "$only" 2>/dev/null |
+        sed -n 's/^Total Tests: *\([0-9][0-9]*\)$/\1/p')
+    [ "$has_tests_count" != 0 ]
+}
+none="No test of this part matches $only."
+any=no
+
 # All parts start now; the first one shows its output as it goes, the
 # others write logs, shown in turn once it has ended.
 n=0
@@ -118,19 +138,35 @@ for dll in "$build/Tarvimotor.dll" "$@"; do
         continue
     fi
     sha256_of "$dll" >"$simhost/hash"
-    part "$dll" "$simhost" "$own" -L simhost >"$simhost/log" 2>&1 &
-    eval "simhost_$n=\$!"
-    started $!
+    if has_tests -L simhost; then
+        part "$dll" "$simhost" "$own" -L simhost >"$simhost/log" 2>&1 &
+        eval "simhost_$n=\$!"
+        started $!
+        any=yes
+    else
+        echo "$none" >"$simhost/log"
+        eval "simhost_$n=none"
+    fi
+    [ "$n" -eq 1 ] || mkdir -p "$others"
+    [ "$n" -gt 1 ] || echo "== Tests against $dll (the simulator's below)"
+    if ! has_tests -LE "simhost$scripts"; then
+        if [ "$n" -eq 1 ]; then echo "$none"; else echo "$none" >"$others/log"; fi
+        eval "others_$n=none"
+        continue
+    fi
     if [ "$n" -eq 1 ]; then
-        echo "== Tests against $dll (the simulator's below)"
         part "$dll" "$others" "$own" -LE "simhost$scripts" &
     else
-        mkdir -p "$others"
         part "$dll" "$others" "$own" -LE "simhost$scripts" >"$others/log" 2>&1 &
     fi
     eval "others_$n=\$!"
     started $!
+    any=yes
 done
+if [ "$any" = no ] && [ -n "$only" ]; then
+    echo "No test matches $only: nothing ran." >&2
+    exit 1
+fi
 if [ "$reproducible" = yes ]; then
     $default_int sh "$here/check-reproducible.sh" "$build/Tarvimotor.dll" "$1" >"$build/reproducible.log" 2>&1 &
     reproducible=$!
@@ -143,18 +179,18 @@ for dll in "$build/Tarvimotor.dll" "$@"; do
     n=$((n + 1))
     eval "others=\${others_$n:-} simhost=\${simhost_$n:-}"
     ok=yes
-    if [ -z "$others" ] || ! reap "$others"; then ok=no; fi
+    if [ -z "$others" ]; then ok=no; elif [ "$others" != none ] && ! reap "$others"; then ok=no; fi
     if [ "$n" -gt 1 ]; then
         echo "== Tests against $dll (the simulator's below)"
         cat "$build/pass-$n/log" 2>/dev/null
     fi
     echo "== The simulator's tests against $dll"
-    if [ -z "$simhost" ] || ! reap "$simhost"; then ok=no; fi
+    if [ -z "$simhost" ]; then ok=no; elif [ "$simhost" != none ] && ! reap "$simhost"; then ok=no; fi
     cat "$build/pass-$n-simhost/log"
-    if [ "$ok" = yes ]; then
-        passed "$(cat "$build/pass-$n-simhost/hash")" "$dll"
-    else
+    if [ "$ok" = no ]; then
         failed="$failed $dll"
+    elif [ -z "$only" ]; then
+        passed "$(cat "$build/pass-$n-simhost/hash")" "$dll"
     fi
 done
 if [ "$reproducible" != no ]; then
@@ -166,4 +202,8 @@ if [ -n "$failed" ]; then
     echo "Tests failed against:$failed" >&2
     exit 1
 fi
-echo "All tests passed against $build/Tarvimotor.dll${*:+ and $*}."
+if [ -n "$only" ]; then
+    echo "The tests matching $only passed against $build/Tarvimotor.dll${*:+ and $*}; not all tests ran, so no DLL is noted as passed for make dist."
+else
+    echo "All tests passed against $build/Tarvimotor.dll${*:+ and $*}."
+fi

@@ -7,6 +7,10 @@
 #     the others, of either pass) or the rebuild differing, it names what
 #     failed, ends with status 1 and notes only the DLLs whose parts all
 #     passed
+#   only: with --only REGEX every part runs only the tests matching REGEX, a
+#     part with none of them is left out, a run with none fails; no rebuild
+#     check runs, the record of passed DLLs stays as the last whole run wrote
+#     it, and the last line says that not all tests ran
 #   signals: INT, TERM and HUP sent to the runner alone (not to its process
 #     group) reach every part it started, as they are, within a second or
 #     two, and the runner ends with the signal's status
@@ -45,25 +49,35 @@ printf '#!/bin/sh\n[ "${FAIL_PART:-}" != rebuild ]\n' >"$scratch/scripts/check-r
 printf '#!/bin/sh\necho "$2"\n' >"$scratch/bin/winepath"
 # ctest: the part of a run is the folder and the label it is given:
 # others-N or simhost-N for pass N; FAIL_PART names the one that fails.
+# Listed (-N) with -R, only the labels that MATCHING names (others,
+# simhost) hold tests.
 # With HOLD, it notes in HOLD/ready that it runs, then waits up to ten
 # seconds for a signal, which it notes in HOLD/heard.
 cat >"$scratch/bin/ctest" <<'EOF'
 #!/bin/sh
-dir="" label=others
+dir="" label=others list=no regex=""
 while [ $# -gt 0 ]; do
     case "$1" in
         --test-dir) dir=$2; shift ;;
-        -N) exit 0 ;;
+        -N) list=yes ;;
         -L) label=simhost ;;
+        -R) regex=$2; shift ;;
     esac
     shift
 done
+if [ "$list" = yes ]; then
+    case " ${MATCHING-others simhost} " in
+        *" $label "*) echo "Total Tests: 3" ;;
+        *) [ -z "$regex" ] || echo "Total Tests: 0" ;;
+    esac
+    exit 0
+fi
 case "$dir" in
     */pass-*-simhost) n=${dir##*/pass-}; n=${n%-simhost} ;;
     */pass-*) n=${dir##*/pass-} ;;
     *) n=1 ;;
 esac
-echo "ctest: the $label tests of pass $n"
+echo "ctest: the $label tests of pass $n${regex:+ matching [$regex]}"
 if [ -n "${HOLD:-}" ]; then
     for signal in INT TERM HUP; do
         trap "echo '$signal $label-$n' >>'$HOLD/heard'; exit 8" $signal
@@ -104,6 +118,34 @@ case_of() {
     done
     [ "$status" -eq 0 ] || cat "$scratch/out" >&2
 }
+# only_case MATCHING FAILING_PART STATUS LAST_LINE PARTS: the runner with
+# --only, the labels MATCHING holding matching tests and FAILING_PART
+# failing, ends with STATUS and its last line LAST_LINE; the parts PARTS
+# (as "others-1 simhost-2") ran, each with the regex, and no other; neither
+# the rebuild check nor the record changed.
+only="Dialog's .*(Refused|Saved)"
+only_case() {
+    echo "the record of an earlier whole run" >"$build/passed-dlls.sha256"
+    rm -f "$build/reproducible.log"
+    got=0
+    MATCHING=$1 FAIL_PART=$2 PATH="$scratch/bin:$PATH" sh "$scratch/scripts/run-tests.sh" --only "$only" "$build" 2 \
+        "$scratch/other/Tarvimotor.dll" >"$scratch/out" 2>&1 || got=$?
+    what="--only, tests in [$1], ${2:-nothing} failing"
+    [ "$got" = "$3" ] || fail "$what: status $got, not $3"
+    last=$(tail -n 1 "$scratch/out")
+    [ "$last" = "$4" ] || fail "$what: the runner ends with [$last], not [$4]"
+    ran=$(sed -n 's/^ctest: the \([a-z]*\) tests of pass \([0-9]\) matching \[\(.*\)\]$/\1-\2 \3/p' "$scratch/out" | sort | tr '\n' ';')
+    want=""
+    for part in $5; do want="$want$part $only;"; done
+    want=$(printf '%s' "$want" | tr ';' '\n' | sort | tr '\n' ';')
+    [ "$ran" = "$want" ] || fail "$what: the parts that ran, with their regex: [$ran], not [$want]"
+    ! grep -q "^ctest: the .* tests of pass [0-9]\$" "$scratch/out" || fail "$what: a part ran all its tests"
+    [ ! -e "$build/reproducible.log" ] || fail "$what: the rebuild check ran"
+    record=$(cat "$build/passed-dlls.sha256" 2>/dev/null)
+    [ "$record" = "the record of an earlier whole run" ] || fail "$what: passed-dlls.sha256 holds [$record]"
+    [ "$status" -eq 0 ] || cat "$scratch/out" >&2
+}
+all4="others-1 simhost-1 others-2 simhost-2"
 case "$case" in
 verdict)
     case_of "" 0 "All tests passed against $build/Tarvimotor.dll and $scratch/other/Tarvimotor.dll." "$gnu
@@ -116,6 +158,16 @@ $llvm"
 $llvm"
 
     [ "$status" -eq 0 ] && echo "PASS: the runner passes only when every part passes, and notes only the DLLs that passed"
+    ;;
+only)
+    passed="The tests matching $only passed against $build/Tarvimotor.dll and $scratch/other/Tarvimotor.dll; not all tests ran, so no DLL is noted as passed for make dist."
+    only_case "others simhost" "" 0 "$passed" "$all4"
+    only_case "simhost" "" 0 "$passed" "simhost-1 simhost-2"
+    only_case "others" "" 0 "$passed" "others-1 others-2"
+    only_case "others simhost" simhost-1 1 "Tests failed against: $build/Tarvimotor.dll" "$all4"
+    only_case "others simhost" others-2 1 "Tests failed against: $scratch/other/Tarvimotor.dll" "$all4"
+    only_case "" "" 1 "No test matches $only: nothing ran." ""
+    [ "$status" -eq 0 ] && echo "PASS: with --only each part runs only the matching tests, none is noted as passed, and a run of none fails"
     ;;
 signals)
     # The runner is started as a terminal starts a command (INT at its
