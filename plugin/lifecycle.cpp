@@ -10,19 +10,15 @@
 
 static const char ID_NAME[] = "Tarvimotor";
 
-extern "C" BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID reserved)
+extern "C" BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID /*reserved*/)
 {
-    (void)reserved;
     if (reason == DLL_PROCESS_ATTACH)
         g_module = instance;
     return TRUE;
 }
 
-extern "C" MotorSettings* __cdecl On_Start(uint32_t unused1, HWND hostWindow, uint32_t unused3, uint32_t unused4)
+extern "C" MotorSettings* __cdecl On_Start(uint32_t /*unused1*/, HWND hostWindow, uint32_t /*unused3*/, uint32_t /*unused4*/)
 {
-    (void)unused1;
-    (void)unused3;
-    (void)unused4;
     // A second start without a stop first finishes the running instance, so
     // its settings are written and nothing leaks.
     if (g_motor != 0 || g_settings != 0)

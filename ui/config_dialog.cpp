@@ -122,9 +122,8 @@ static INT_PTR OnCommand(HWND dialog, int control)
     return TRUE;
 }
 
-INT_PTR CALLBACK ConfigDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam)
+INT_PTR CALLBACK ConfigDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM /*lParam*/)
 {
-    (void)lParam;
     switch (message) {
     case WM_INITDIALOG:
         return OnInitDialog(dialog);
