@@ -5,6 +5,8 @@ function(tarvimotor_strict_warnings target)
         # The C runtime's portable calls (fopen, strncpy) are meant.
         target_compile_definitions(${target} PRIVATE _CRT_SECURE_NO_WARNINGS)
     else()
-        target_compile_options(${target} PRIVATE -Wall -Wextra -Werror)
+        # A null pointer is nullptr, never 0.
+        target_compile_options(${target} PRIVATE -Wall -Wextra -Werror
+                               $<$<COMPILE_LANGUAGE:CXX>:-Wzero-as-null-pointer-constant>)
     endif()
 endfunction()

@@ -9,7 +9,7 @@
 extern "C" uint8_t __cdecl On_Channel_Change(ChannelRecord record)
 {
     MotorSettings* settings = g_settings;
-    if (settings == 0 || g_motor == 0) // not started, stopped, or out of memory
+    if (settings == nullptr || g_motor == nullptr) // not started, stopped, or out of memory
         return 0;
     if (!settings->GetAutoDrive())
         return 0;

@@ -1,7 +1,7 @@
 #include "globals.h"
 
-HINSTANCE g_module = 0;
-HWND g_hostWindow = 0;
-MotorControl* g_motor = 0;
-MotorSettings* g_settings = 0;
+HINSTANCE g_module = nullptr;
+HWND g_hostWindow = nullptr;
+MotorControl* g_motor = nullptr;
+MotorSettings* g_settings = nullptr;
 uint8_t g_pendingInitialGoto = 1;

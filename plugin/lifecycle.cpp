@@ -10,22 +10,18 @@
 
 static const char ID_NAME[] = "Tarvimotor";
 
-extern "C" BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID reserved)
+extern "C" BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID /*reserved*/)
 {
-    (void)reserved;
     if (reason == DLL_PROCESS_ATTACH)
         g_module = instance;
     return TRUE;
 }
 
-extern "C" MotorSettings* __cdecl On_Start(uint32_t unused1, HWND hostWindow, uint32_t unused3, uint32_t unused4)
+extern "C" MotorSettings* __cdecl On_Start(uint32_t /*unused1*/, HWND hostWindow, uint32_t /*unused3*/, uint32_t /*unused4*/)
 {
-    (void)unused1;
-    (void)unused3;
-    (void)unused4;
     // A second start without a stop first finishes the running instance, so
     // its settings are written and nothing leaks.
-    if (g_motor != 0 || g_settings != 0)
+    if (g_motor != nullptr || g_settings != nullptr)
         On_Exit();
     g_hostWindow = hostWindow;
     g_motor = new (std::nothrow) MotorControl(hostWindow);
@@ -41,16 +37,16 @@ extern "C" void __cdecl On_Exit(void)
     MotorSettings* settings = g_settings;
     // Cleared first: anything the host calls while the file is written sees
     // a stopped plug-in.
-    g_motor = 0;
-    g_settings = 0;
-    g_hostWindow = 0;
+    g_motor = nullptr;
+    g_settings = nullptr;
+    g_hostWindow = nullptr;
     delete motor;
     delete settings; // writes the settings file
 }
 
 extern "C" uint32_t __cdecl On_Send_Dll_ID_Name(char* buffer)
 {
-    if (buffer == 0)
+    if (buffer == nullptr)
         return 0;
     memcpy(buffer, ID_NAME, sizeof ID_NAME);
     return sizeof ID_NAME;

@@ -12,5 +12,5 @@ int32_t DecimalValue(const char* text)
     const char* digits = number + (*number == '+' || *number == '-' ? 1 : 0);
     if (*digits < '0' || *digits > '9')
         return 0;
-    return static_cast<int32_t>(strtol(number, 0, 10));
+    return static_cast<int32_t>(strtol(number, nullptr, 10));
 }

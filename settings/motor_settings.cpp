@@ -47,7 +47,7 @@ static void NumberText(WCHAR (&text)[N], const WCHAR* format, uint32_t value)
 MotorSettings::MotorSettings()
     : AutoDrive(0), Steps(1), Position(0)
 {
-    DWORD length = GetFullPathNameW(FILE_NAME, MAX_PATH, m_fileName, 0);
+    DWORD length = GetFullPathNameW(FILE_NAME, MAX_PATH, m_fileName, nullptr);
     if (length == 0 || length >= MAX_PATH)
         memcpy(m_fileName, FILE_NAME, sizeof FILE_NAME); // too long to pin: keep the relative name
 

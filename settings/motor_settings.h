@@ -14,6 +14,8 @@ class MotorSettings {
 public:
     MotorSettings();  // reads .\Tarvimotor.ini
     ~MotorSettings(); // writes it back, to the file it was read from
+    MotorSettings(const MotorSettings&) = delete;
+    MotorSettings& operator=(const MotorSettings&) = delete;
 
     bool GetAutoDrive() const { return AutoDrive != 0; }
     void SetAutoDrive(bool on) { AutoDrive = on ? 1 : 0; }
@@ -28,9 +30,6 @@ public:
     void LinkSlot(uint32_t slot, uint32_t satellite);
 
 private:
-    MotorSettings(const MotorSettings&);
-    MotorSettings& operator=(const MotorSettings&);
-
     uint8_t AutoDrive;
     uint8_t Steps;
     uint8_t Position;

@@ -17,7 +17,7 @@ void ReadProfileText(const WCHAR* file, const WCHAR* section, const WCHAR* key, 
     GetPrivateProfileStringW(section, key, fallback, wide, characters, file);
     wide[characters - 1] = L'\0';
     char ansi[COMPARED_TEXT * 2];
-    if (WideCharToMultiByte(CP_ACP, 0, wide, -1, ansi, sizeof ansi, 0, 0) == 0)
+    if (WideCharToMultiByte(CP_ACP, 0, wide, -1, ansi, sizeof ansi, nullptr, nullptr) == 0)
         ansi[0] = '\0';
     size_t length = strlen(ansi);
     if (length > size - 1)
@@ -47,9 +47,9 @@ static void FolderOf(const WCHAR* file, WCHAR (&folder)[MAX_PATH])
 {
     const WCHAR* name = wcsrchr(file, L'\\');
     const WCHAR* slash = wcsrchr(file, L'/');
-    if (slash != 0 && (name == 0 || slash > name))
+    if (slash != nullptr && (name == nullptr || slash > name))
         name = slash;
-    size_t length = name == 0 ? 0 : static_cast<size_t>(name - file) + 1;
+    size_t length = name == nullptr ? 0 : static_cast<size_t>(name - file) + 1;
     if (length == 0) {
         wcscpy(folder, L".\\");
     } else {
@@ -70,20 +70,20 @@ static bool NewCopy(const WCHAR* folder, WCHAR (&copy)[MAX_PATH])
 // The whole file into a new one, every byte checked written.
 static bool CopyWhole(const WCHAR* from, const WCHAR* to)
 {
-    HANDLE source = CreateFileW(from, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, 0,
-                                OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, 0);
+    HANDLE source = CreateFileW(from, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                nullptr, OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
     if (source == INVALID_HANDLE_VALUE)
         return false;
-    HANDLE copy = CreateFileW(to, GENERIC_WRITE, 0, 0, TRUNCATE_EXISTING, FILE_ATTRIBUTE_NORMAL, 0);
+    HANDLE copy = CreateFileW(to, GENERIC_WRITE, 0, nullptr, TRUNCATE_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     bool whole = copy != INVALID_HANDLE_VALUE;
     char chunk[32768];
     while (whole) {
         DWORD got = 0, put = 0;
-        if (!ReadFile(source, chunk, sizeof chunk, &got, 0)) {
+        if (!ReadFile(source, chunk, sizeof chunk, &got, nullptr)) {
             whole = false;
         } else if (got == 0) {
             break;
-        } else if (!WriteFile(copy, chunk, got, &put, 0) || put != got) {
+        } else if (!WriteFile(copy, chunk, got, &put, nullptr) || put != got) {
             whole = false;
         }
     }
@@ -111,7 +111,7 @@ static bool RoomLeft(const WCHAR* folder)
 // crash then leaves the old file or the new one.
 static bool FlushToDisk(const WCHAR* copy)
 {
-    HANDLE handle = CreateFileW(copy, GENERIC_WRITE, 0, 0, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, 0);
+    HANDLE handle = CreateFileW(copy, GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (handle == INVALID_HANDLE_VALUE)
         return false;
     bool flushed = FlushFileBuffers(handle) != 0;

@@ -17,7 +17,7 @@ protected:
         ASSERT_NE(nullptr, host.Window());
         g_hostWindow = host.Window();
     }
-    void TearDown() override { g_hostWindow = 0; }
+    void TearDown() override { g_hostWindow = nullptr; }
     TestHost host;
 };
 

@@ -3,7 +3,7 @@
 std::string ProgramDir()
 {
     char path[MAX_PATH];
-    DWORD length = GetModuleFileNameA(0, path, MAX_PATH);
+    DWORD length = GetModuleFileNameA(nullptr, path, MAX_PATH);
     std::string dir(path, length);
     return dir.substr(0, dir.find_last_of("\\/") + 1);
 }

@@ -35,7 +35,7 @@ ScratchDir::ScratchDir()
     for (;;) {
         m_path = std::string(buffer) + "tarvimotor-" + std::to_string(GetCurrentProcessId()) + "-" +
                  std::to_string(++counter);
-        if (CreateDirectoryA(m_path.c_str(), 0))
+        if (CreateDirectoryA(m_path.c_str(), nullptr))
             break;
     }
     SetCurrentDirectoryA(m_path.c_str());
@@ -50,7 +50,7 @@ ScratchDir::~ScratchDir()
 std::string MakeSubdir(const ScratchDir& dir, const std::string& name)
 {
     std::string path = dir.File(name);
-    CreateDirectoryA(path.c_str(), 0);
+    CreateDirectoryA(path.c_str(), nullptr);
     return path;
 }
 
@@ -61,23 +61,23 @@ bool FileExists(const std::string& path)
 
 void WriteBytes(const std::string& path, const std::string& bytes)
 {
-    HANDLE file = CreateFileA(path.c_str(), GENERIC_WRITE, 0, 0, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, 0);
+    HANDLE file = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE)
         return;
     DWORD written = 0;
-    WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, 0);
+    WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
     CloseHandle(file);
 }
 
 std::string ReadBytes(const std::string& path)
 {
-    HANDLE file = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, 0, OPEN_EXISTING, 0, 0);
+    HANDLE file = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
     if (file == INVALID_HANDLE_VALUE)
         return "<unreadable>";
     std::string bytes;
     char chunk[65536];
     DWORD got = 0;
-    while (ReadFile(file, chunk, sizeof chunk, &got, 0) && got > 0)
+    while (ReadFile(file, chunk, sizeof chunk, &got, nullptr) && got > 0)
         bytes.append(chunk, got);
     CloseHandle(file);
     return bytes;

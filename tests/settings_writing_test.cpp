@@ -19,23 +19,23 @@ std::wstring Wide(const std::string& ascii)
 
 void WriteBytesW(const std::wstring& path, const std::string& bytes)
 {
-    HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, 0, 0, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, 0);
+    HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
     ASSERT_NE(INVALID_HANDLE_VALUE, file) << "cannot write a test file";
     DWORD written = 0;
-    WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, 0);
+    WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
     CloseHandle(file);
     ASSERT_EQ(bytes.size(), written) << "the test file was not written whole";
 }
 
 std::string ReadBytesW(const std::wstring& path)
 {
-    HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, 0, OPEN_EXISTING, 0, 0);
+    HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
     if (file == INVALID_HANDLE_VALUE)
         return "<unreadable>";
     std::string bytes;
     char chunk[65536];
     DWORD got = 0;
-    while (ReadFile(file, chunk, sizeof chunk, &got, 0) && got > 0)
+    while (ReadFile(file, chunk, sizeof chunk, &got, nullptr) && got > 0)
         bytes.append(chunk, got);
     CloseHandle(file);
     return bytes;
@@ -279,13 +279,13 @@ public:
         const std::string filler = m_folder + "\\filler";
         SetFileAttributesA(filler.c_str(), FILE_ATTRIBUTE_NORMAL);
         DeleteFileA(filler.c_str());
-        HANDLE file = CreateFileA(filler.c_str(), GENERIC_WRITE, 0, 0, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, 0);
+        HANDLE file = CreateFileA(filler.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
         ASSERT_NE(INVALID_HANDLE_VALUE, file);
         static const char block[4096] = {};
         DWORD size = 0;
         for (DWORD chunk = sizeof block; chunk > 0; chunk /= 2) {
             DWORD written = 0;
-            while (WriteFile(file, block, chunk, &written, 0) && written == chunk)
+            while (WriteFile(file, block, chunk, &written, nullptr) && written == chunk)
                 size += written;
             size += written;
         }

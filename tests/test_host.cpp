@@ -32,18 +32,18 @@ std::string HexByte(uint8_t byte)
 }
 
 TestHost::TestHost()
-    : m_window(0), m_answersChannel(false), m_channelQueries(0), m_callBackCode(0)
+    : m_window(nullptr), m_answersChannel(false), m_channelQueries(0), m_callBackCode(0)
 {
     memset(m_tuned.bytes, 0, sizeof m_tuned.bytes);
     WNDCLASSA wc;
     memset(&wc, 0, sizeof wc);
     wc.lpfnWndProc = WindowProc;
-    wc.hInstance = GetModuleHandleA(0);
+    wc.hInstance = GetModuleHandleA(nullptr);
     wc.lpszClassName = CLASS_NAME;
     wc.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_APPWORKSPACE + 1);
     RegisterClassA(&wc); // a second registration fails harmlessly
     m_window = CreateWindowExA(0, CLASS_NAME, "Test host", WS_OVERLAPPEDWINDOW, 40, 30, 640, 400,
-                               0, 0, wc.hInstance, this);
+                               nullptr, nullptr, wc.hInstance, this);
 }
 
 TestHost::~TestHost()
@@ -86,11 +86,11 @@ LRESULT CALLBACK TestHost::WindowProc(HWND window, UINT message, WPARAM wParam, 
         SetWindowLongPtrA(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(create->lpCreateParams));
     }
     TestHost* host = reinterpret_cast<TestHost*>(GetWindowLongPtrA(window, GWLP_USERDATA));
-    if (host != 0 && ++host->m_messagesSeen == host->m_onNumber)
+    if (host != nullptr && ++host->m_messagesSeen == host->m_onNumber)
         RunOnce(host->m_onNumberCallBack);
-    if (host != 0 && message == host->m_onMessage && wParam == host->m_onMessageParam)
+    if (host != nullptr && message == host->m_onMessage && wParam == host->m_onMessageParam)
         RunOnce(host->m_onMessageCallBack);
-    if (message == WM_USER && host != 0) {
+    if (message == WM_USER && host != nullptr) {
         if (wParam == REQ_SEND_DISEQC) {
             const uint8_t* request = reinterpret_cast<const uint8_t*>(lParam);
             host->m_requests.push_back(std::vector<uint8_t>(request, request + 28));
@@ -105,7 +105,7 @@ LRESULT CALLBACK TestHost::WindowProc(HWND window, UINT message, WPARAM wParam, 
             RunOnce(host->m_callBack);
         return 1;
     }
-    if ((message == WM_APP || message == WM_ENTERIDLE) && host != 0 && host->m_hook) {
+    if ((message == WM_APP || message == WM_ENTERIDLE) && host != nullptr && host->m_hook) {
         std::function<void(UINT, WPARAM)> hook = host->m_hook; // a step may set another hook meanwhile
         hook(message, wParam);
         return 0;

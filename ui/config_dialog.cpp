@@ -20,7 +20,7 @@ struct OpenDialog {
     HWND window; // null until the dialog is made, and again once it is gone
     OpenDialog* outer;
 };
-static OpenDialog* s_innermost = 0;
+static OpenDialog* s_innermost = nullptr;
 
 // Longer texts are no number from 0 to 255 a user would type.
 const int BOX_TEXT = 64;
@@ -31,7 +31,7 @@ const int BOX_TEXT = 64;
 static void ShowSettings(HWND dialog)
 {
     const MotorSettings* settings = g_settings;
-    if (settings == 0)
+    if (settings == nullptr)
         return;
     SetDlgItemInt(dialog, IDC_POSITION, settings->GetPosition(), FALSE);
     SetDlgItemInt(dialog, IDC_STEPS, settings->GetSteps(), FALSE);
@@ -43,11 +43,11 @@ static INT_PTR OnInitDialog(HWND dialog)
     // The host gets messages while the dialog is made (its window is
     // disabled, activation moves) and may have stopped the plug-in then:
     // with nothing to show or drive, the dialog closes before it is shown.
-    if (g_settings == 0 || g_motor == 0) {
+    if (g_settings == nullptr || g_motor == nullptr) {
         EndDialog(dialog, 0);
         return FALSE;
     }
-    if (s_innermost != 0)
+    if (s_innermost != nullptr)
         s_innermost->window = dialog;
     ShowSettings(dialog);
     return TRUE; // the dialog manager puts the focus on the first tab stop, OK
@@ -65,7 +65,7 @@ static bool ReadBox(HWND dialog, int control, uint32_t& number)
     GetWindowTextA(box, text, BOX_TEXT);
     if (strspn(text, "0123456789") != strlen(text))
         return false;
-    unsigned long value = strtoul(text, 0, 10); // beyond 32 bits: ULONG_MAX
+    unsigned long value = strtoul(text, nullptr, 10); // beyond 32 bits: ULONG_MAX
     if (value > 255)
         return false;
     number = static_cast<uint32_t>(value);
@@ -93,7 +93,7 @@ static INT_PTR OnCommand(HWND dialog, int control)
         EndDialog(dialog, IDOK);
         return TRUE;
     }
-    if (settings == 0 || motor == 0) // the plug-in was stopped while the dialog is open
+    if (settings == nullptr || motor == nullptr) // the plug-in was stopped while the dialog is open
         return FALSE;
 
     switch (control) {
@@ -122,9 +122,8 @@ static INT_PTR OnCommand(HWND dialog, int control)
     return TRUE;
 }
 
-INT_PTR CALLBACK ConfigDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam)
+INT_PTR CALLBACK ConfigDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM /*lParam*/)
 {
-    (void)lParam;
     switch (message) {
     case WM_INITDIALOG:
         return OnInitDialog(dialog);
@@ -132,9 +131,9 @@ INT_PTR CALLBACK ConfigDialogProc(HWND dialog, UINT message, WPARAM wParam, LPAR
         return OnCommand(dialog, LOWORD(wParam));
     case WM_DESTROY:
         // Destroyed by whoever: nothing is shown in it any more.
-        for (OpenDialog* open = s_innermost; open != 0; open = open->outer) {
+        for (OpenDialog* open = s_innermost; open != nullptr; open = open->outer) {
             if (open->window == dialog)
-                open->window = 0;
+                open->window = nullptr;
         }
         return FALSE;
     }
@@ -145,25 +144,25 @@ INT_PTR CALLBACK ConfigDialogProc(HWND dialog, UINT message, WPARAM wParam, LPAR
 // back; none of this calls the host, so the list stays as it is.
 void ShowPositionInOpenDialog(uint8_t slot)
 {
-    for (OpenDialog* open = s_innermost; open != 0; open = open->outer) {
-        if (open->window != 0)
+    for (OpenDialog* open = s_innermost; open != nullptr; open = open->outer) {
+        if (open->window != nullptr)
             SetDlgItemInt(open->window, IDC_POSITION, slot, FALSE);
     }
 }
 
 void ShowSettingsInOpenDialog()
 {
-    for (OpenDialog* open = s_innermost; open != 0; open = open->outer) {
-        if (open->window != 0)
+    for (OpenDialog* open = s_innermost; open != nullptr; open = open->outer) {
+        if (open->window != nullptr)
             ShowSettings(open->window);
     }
 }
 
 extern "C" void __cdecl On_Menu_Select(uint32_t command)
 {
-    if (command != IDM_CONFIGURATION || g_settings == 0 || g_motor == 0)
+    if (command != IDM_CONFIGURATION || g_settings == nullptr || g_motor == nullptr)
         return;
-    OpenDialog self = { 0, s_innermost };
+    OpenDialog self = { nullptr, s_innermost };
     s_innermost = &self;
     DialogBoxParamA(g_module, MAKEINTRESOURCEA(IDD_CONFIGURATION), g_hostWindow, ConfigDialogProc, 0);
     s_innermost = self.outer;
@@ -175,6 +174,6 @@ extern "C" void __cdecl On_Menu_Select(uint32_t command)
     // Opened from the messages of a dialog that was closing, this one's
     // loop may have taken the message that was to wake that dialog's loop
     // to see it has ended: it is woken again.
-    if (self.outer != 0 && self.outer->window != 0)
+    if (self.outer != nullptr && self.outer->window != nullptr)
         PostMessageA(self.outer->window, WM_NULL, 0, 0);
 }

@@ -180,11 +180,11 @@ refused)
         *"holds a single quote"*) ;;
         *) fail "make build with a build folder with a single quote: not refused in words: $out" ;;
     esac
+    # Make 4.4 warns of such a TMPDIR itself before it runs anything: the
+    # refusal is ours, on a line of its own.
     out=$(TMPDIR="$scratch/none" make_in "$dir" build 2>&1) && fail "make build with a TMPDIR that is no folder: status 0"
-    case "$out" in
-        "TMPDIR names $scratch/none, which is no folder: create it, or unset TMPDIR."*) ;;
-        *) fail "make build with a TMPDIR that is no folder: not refused in words: $out" ;;
-    esac
+    printf '%s\n' "$out" | grep -qxF "TMPDIR names $scratch/none, which is no folder: create it, or unset TMPDIR." ||
+        fail "make build with a TMPDIR that is no folder: not refused in words: $out"
     [ ! -e "$scratch/cmake.calls" ] || fail "cmake ran after a refusal: $(cat "$scratch/cmake.calls")"
     [ "$status" -eq 0 ] && echo "PASS: a path with a single quote and a TMPDIR that is no folder are refused in words at the start"
     ;;

@@ -28,9 +28,8 @@ HWND s_hostWindow = nullptr;
 
 // Ctrl-C, Ctrl-Break or the console closing: every wait of the session ends
 // at once, and the session with On_Exit, so the plug-in saves.
-BOOL WINAPI OnConsoleEvent(DWORD event)
+BOOL WINAPI OnConsoleEvent(DWORD /*event*/)
 {
-    (void)event;
     Interrupt();
     HWND window = s_hostWindow;
     if (window != nullptr)
