@@ -14,8 +14,8 @@
 # in BUILD_DIR/passed-dlls.sha256: make dist packs no other DLL. With
 # --only, only the tests whose names match REGEX run, in every pass (a part
 # that has none of them is left out, a run that has none fails); as not all
-# tests ran, no DLL is noted as passed, and the record of the last whole run
-# stays as it is (make dist checks the DLL's SHA-256 against it).
+# tests ran, no DLL is noted as passed (the record is emptied as by every
+# run), so make dist packs nothing after it.
 #   run-tests.sh [--reproducible | --only REGEX] BUILD_DIR JOBS [OTHER_DLL...]
 usage() {
     echo "usage: run-tests.sh [--reproducible | --only REGEX] BUILD_DIR JOBS [OTHER_DLL...]" >&2
@@ -40,7 +40,7 @@ here=$(CDPATH='' cd -- "$(dirname -- "$0")" && pwd)
 absolute=$(CDPATH='' cd -- "$build" && pwd)
 
 record="$build/passed-dlls.sha256"
-[ -n "$only" ] || rm -f "$record" # a new run: none has passed yet
+rm -f "$record" # a new run: none has passed yet
 sha256_of() { sha256sum <"$1" 2>/dev/null | cut -c1-64; }
 passed() { printf '%s  %s\n' "$1" "$2" >>"$record"; }
 

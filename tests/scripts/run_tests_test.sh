@@ -9,8 +9,8 @@
 #     passed
 #   only: with --only REGEX every part runs only the tests matching REGEX, a
 #     part with none of them is left out, a run with none fails; no rebuild
-#     check runs, the record of passed DLLs stays as the last whole run wrote
-#     it, and the last line says that not all tests ran
+#     check runs, the record of passed DLLs is left empty (an earlier one
+#     removed), and the last line says that not all tests ran
 #   signals: INT, TERM and HUP sent to the runner alone (not to its process
 #     group) reach every part it started, as they are, within a second or
 #     two, and the runner ends with the signal's status
@@ -121,8 +121,8 @@ case_of() {
 # only_case MATCHING FAILING_PART STATUS LAST_LINE PARTS: the runner with
 # --only, the labels MATCHING holding matching tests and FAILING_PART
 # failing, ends with STATUS and its last line LAST_LINE; the parts PARTS
-# (as "others-1 simhost-2") ran, each with the regex, and no other; neither
-# the rebuild check nor the record changed.
+# (as "others-1 simhost-2") ran, each with the regex, and no other; the
+# rebuild check did not run, and the record of an earlier run is gone.
 only="Dialog's .*(Refused|Saved)"
 only_case() {
     echo "the record of an earlier whole run" >"$build/passed-dlls.sha256"
@@ -142,7 +142,7 @@ only_case() {
     ! grep -q "^ctest: the .* tests of pass [0-9]\$" "$scratch/out" || fail "$what: a part ran all its tests"
     [ ! -e "$build/reproducible.log" ] || fail "$what: the rebuild check ran"
     record=$(cat "$build/passed-dlls.sha256" 2>/dev/null)
-    [ "$record" = "the record of an earlier whole run" ] || fail "$what: passed-dlls.sha256 holds [$record]"
+    [ ! -e "$build/passed-dlls.sha256" ] || fail "$what: passed-dlls.sha256 is there, holding [$record]"
     [ "$status" -eq 0 ] || cat "$scratch/out" >&2
 }
 all4="others-1 simhost-1 others-2 simhost-2"
