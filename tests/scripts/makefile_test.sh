@@ -152,7 +152,10 @@ hup)
         sleep 0.5 # the session waits
         kill -"$signal" "$pid"
         tenths=0
-        while [ "$(cut -d' ' -f3 "/proc/$pid/stat" 2>/dev/null)" = S ] && [ "$tenths" -lt 100 ]; do
+        # Until make has ended (a zombie, or gone): right after the signal it
+        # may still be running, not waiting.
+        while state=$(cut -d' ' -f3 "/proc/$pid/stat" 2>/dev/null) && [ -n "$state" ] && [ "$state" != Z ] &&
+            [ "$tenths" -lt 100 ]; do
             tenths=$((tenths + 1))
             sleep 0.1
         done
