@@ -944,12 +944,12 @@ Usages HelpUsages(const std::string& help)
     return usages;
 }
 
-// README.md's table of script commands, headed "| Command |": the `code`
-// in the first cell of each row.
-Usages ReadmeUsages(const std::string& readme)
+// The simulator's reference's table of script commands, headed
+// "| Command |": the `code` in the first cell of each row.
+Usages ReferenceUsages(const std::string& reference)
 {
     Usages usages;
-    std::istringstream lines(readme);
+    std::istringstream lines(reference);
     std::string line;
     bool inTable = false;
     while (std::getline(lines, line)) {
@@ -980,7 +980,7 @@ bool Holds(const Usages& usages, const std::string& usage)
 
 } // namespace
 
-TEST_F(Simhost, ReadmeListsExactlyTheScriptCommandsThatHelpLists)
+TEST_F(Simhost, ReferenceListsExactlyTheScriptCommandsThatHelpLists)
 {
     ProgramRun run = RunSimhost(dir, "--help");
     ASSERT_EQ(0u, run.status) << run.err;
@@ -993,13 +993,14 @@ TEST_F(Simhost, ReadmeListsExactlyTheScriptCommandsThatHelpLists)
     EXPECT_NE(std::string::npos, help.out.find(commands)) << "help lists other commands than --help:\n" << help.out;
 
     Usages listed = HelpUsages(commands);
-    std::string readme = ReadBytes(ProgramDir() + "simhost-readme.md");
-    Usages documented = ReadmeUsages(readme);
-    ASSERT_FALSE(documented.empty()) << "README.md has no table of script commands headed \"| Command |\"";
+    std::string reference = ReadBytes(ProgramDir() + "simhost-reference.md");
+    Usages documented = ReferenceUsages(reference);
+    ASSERT_FALSE(documented.empty()) << "docs/SIMULATOR.md has no table of script commands headed \"| Command |\"";
     for (const std::string& usage : listed)
-        EXPECT_TRUE(Holds(documented, usage)) << "README.md's table of script commands lacks `" << usage << "`";
+        EXPECT_TRUE(Holds(documented, usage)) << "docs/SIMULATOR.md's table of script commands lacks `" << usage << "`";
     for (const std::string& usage : documented)
-        EXPECT_TRUE(Holds(listed, usage)) << "README.md lists `" << usage << "`, which help does not:\n" << commands;
+        EXPECT_TRUE(Holds(listed, usage)) << "docs/SIMULATOR.md lists `" << usage << "`, which help does not:\n"
+                                          << commands;
 }
 
 TEST_F(Simhost, AControlKeyTypedAtThePromptIsLeftOutOfTheCommand)
