@@ -26,7 +26,10 @@ std::string MakeSubdir(const ScratchDir& dir, const std::string& name);
 
 bool FileExists(const std::string& path);
 void WriteBytes(const std::string& path, const std::string& bytes);
+// The whole file; "<unreadable>" when it cannot be opened. The wide form
+// for names the ANSI code page cannot write.
 std::string ReadBytes(const std::string& path);
+std::string ReadBytesW(const std::wstring& path);
 
 // One value through the platform's profile functions; "<none>" when the key
 // is missing.
