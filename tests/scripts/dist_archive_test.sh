@@ -17,16 +17,8 @@ source=$2
 version=$3
 name="Tarvimotor-$version-win32"
 export LC_ALL=C # file names listed in one order everywhere
-scratch=$(mktemp -d "${TMPDIR:-/tmp}/tarvimotor-dist.XXXXXX") || exit 1
-trap 'rm -rf "$scratch"' EXIT
-trap 'exit 129' HUP
-trap 'exit 130' INT
-trap 'exit 143' TERM
-status=0
-fail() {
-    echo "FAIL: $*" >&2
-    status=1
-}
+. "$source/tests/scripts/scratch.sh"
+scratch_folder "tarvimotor-dist"
 
 if [ -n "${TARVIMOTOR_DLL:-}" ]; then
     dll=$(winepath -u "$TARVIMOTOR_DLL" 2>/dev/null)

@@ -20,16 +20,8 @@ if [ $# -ne 2 ]; then
 fi
 case=$1
 source=$2
-scratch=$(mktemp -d "${TMPDIR:-/tmp}/tarvimotor-makefile-test.XXXXXX") || exit 1
-trap 'rm -rf "$scratch"' EXIT
-trap 'exit 129' HUP
-trap 'exit 130' INT
-trap 'exit 143' TERM
-status=0
-fail() {
-    echo "FAIL: $*" >&2
-    status=1
-}
+. "$source/tests/scripts/scratch.sh"
+scratch_folder "tarvimotor-makefile-test"
 unset MAKEFLAGS MAKELEVEL MFLAGS V
 
 # tree DIR: the Makefile and the step runner in DIR, with the stand-ins.

@@ -22,16 +22,8 @@ fi
 case=$1
 source=$2
 . "$source/scripts/processes.sh"
-scratch=$(mktemp -d "${TMPDIR:-/tmp}/tarvimotor-runner-test.XXXXXX") || exit 1
-trap 'rm -rf "$scratch"' EXIT
-trap 'exit 129' HUP
-trap 'exit 130' INT
-trap 'exit 143' TERM
-status=0
-fail() {
-    echo "FAIL: $*" >&2
-    status=1
-}
+. "$source/tests/scripts/scratch.sh"
+scratch_folder "tarvimotor-runner-test"
 
 mkdir -p "$scratch/scripts" "$scratch/bin" "$scratch/the build" "$scratch/other"
 # The runner as it is, with the process helpers it sources.

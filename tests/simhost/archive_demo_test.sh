@@ -10,11 +10,8 @@
 set -u
 build=$1
 source=$2
-scratch=$(mktemp -d "${TMPDIR:-/tmp}/tarvimotor archive demo.XXXXXX") || exit 1
-trap 'rm -rf "$scratch"' EXIT
-trap 'exit 129' HUP
-trap 'exit 130' INT
-trap 'exit 143' TERM
+. "$source/tests/scripts/scratch.sh"
+scratch_folder "tarvimotor archive demo"
 
 if [ -n "${TARVIMOTOR_DLL:-}" ]; then
     dll=$(winepath -u "$TARVIMOTOR_DLL" 2>/dev/null)
@@ -49,16 +46,14 @@ cp "$own/Tarvimotor.ini" "$scratch/mine.ini"
 cp "$own/Positioner.ini" "$scratch/mine-positioner.ini"
 run second demo
 
-status=0
 if ! cmp -s "$scratch/first" "$scratch/second"; then
     diff "$scratch/first" "$scratch/second" >&2
-    echo "FAIL: the archive's demo printed otherwise the second time" >&2
-    status=1
+    fail "the archive's demo printed otherwise the second time"
 fi
-cmp -s "$scratch/mine.ini" "$own/Tarvimotor.ini" || { echo "FAIL: the demo changed the user's own Tarvimotor.ini" >&2; status=1; }
-cmp -s "$scratch/mine-positioner.ini" "$own/Positioner.ini" || { echo "FAIL: the demo changed the user's own Positioner.ini" >&2; status=1; }
-grep -q 'working directory: .*tarvimotor-demo' "$scratch/second" || { echo "FAIL: the demo ran outside a folder of its own" >&2; status=1; }
+cmp -s "$scratch/mine.ini" "$own/Tarvimotor.ini" || fail "the demo changed the user's own Tarvimotor.ini"
+cmp -s "$scratch/mine-positioner.ini" "$own/Positioner.ini" || fail "the demo changed the user's own Positioner.ini"
+grep -q 'working directory: .*tarvimotor-demo' "$scratch/second" || fail "the demo ran outside a folder of its own"
 grep -A1 'channel "Alpha One" on 19.2E' "$scratch/second" | grep -q 'nothing to send: Auto Drive is off' ||
-    { echo "FAIL: the demo's first channel change did not find Auto Drive off, as its comment says" >&2; status=1; }
+    fail "the demo's first channel change did not find Auto Drive off, as its comment says"
 [ "$status" -eq 0 ] && echo "PASS: the archive's demo printed the same twice, in a folder of its own, and left the user's own session's files alone"
 exit "$status"
