@@ -14,7 +14,7 @@ namespace {
 
 PeImage BuiltImage()
 {
-    return ReadPeImage(ReadBytes(PluginPath()));
+    return ReadPeImage(ReadBytesW(Utf16(PluginPath())));
 }
 
 std::string Upper(std::string s)
@@ -62,7 +62,7 @@ TEST(ExportTable, ImportsOnlySystemDlls)
 
 TEST(ExportTable, EntryPointsAreFoundByOrdinal)
 {
-    HMODULE module = LoadLibraryA(PluginPath().c_str());
+    HMODULE module = LoadLibraryW(Utf16(PluginPath()).c_str());
     ASSERT_NE(nullptr, module);
     const char* names[] = { "On_Start", "On_Exit", "On_Send_Dll_ID_Name", "On_Menu_Select", "On_Channel_Change" };
     for (int ordinal = 2; ordinal <= 6; ++ordinal) {

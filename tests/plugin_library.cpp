@@ -2,19 +2,13 @@
 
 std::string ProgramDir()
 {
-    char path[MAX_PATH];
-    DWORD length = GetModuleFileNameA(nullptr, path, MAX_PATH);
-    std::string dir(path, length);
-    return dir.substr(0, dir.find_last_of("\\/") + 1);
+    return ProgramFolder();
 }
 
 std::string PluginPath()
 {
-    char path[MAX_PATH];
-    DWORD length = GetEnvironmentVariableA("TARVIMOTOR_DLL", path, MAX_PATH);
-    if (length > 0 && length < MAX_PATH)
-        return std::string(path, length);
-    return ProgramDir() + "Tarvimotor.dll";
+    std::string named = EnvironmentValue(L"TARVIMOTOR_DLL");
+    return named.empty() ? ProgramDir() + "Tarvimotor.dll" : named;
 }
 
 template <typename T>
@@ -31,7 +25,7 @@ std::string PluginLibrary::Load()
     if (GetModuleHandleA("Tarvimotor.dll") != nullptr)
         return "Tarvimotor.dll is already loaded";
     std::string path = PluginPath();
-    m_module = LoadLibraryA(path.c_str());
+    m_module = LoadLibraryW(Utf16(path).c_str());
     if (m_module == nullptr)
         return "LoadLibrary(" + path + ") failed with error " + std::to_string(GetLastError());
     std::string error;

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "test_host.h"
+#include "wide_names.h"
 
 typedef void* (__cdecl* OnStartFn)(uint32_t, HWND, uint32_t, uint32_t);
 typedef void (__cdecl* OnExitFn)(void);
@@ -16,7 +17,9 @@ typedef uint32_t (__cdecl* OnSendDllIdNameFn)(char*);
 typedef void (__cdecl* OnMenuSelectFn)(uint32_t);
 typedef uint8_t (__cdecl* OnChannelChangeFn)(Record804);
 
-// The folder of the running test program, with a closing backslash.
+// The folder of the running test program, with a closing backslash. Both
+// paths are in UTF-8: Windows takes them by their wide names (Utf16), as
+// they may hold letters the ANSI code page has not.
 std::string ProgramDir();
 // The DLL under test: the one that TARVIMOTOR_DLL names (a Windows path),
 // else Tarvimotor.dll next to the running test program.

@@ -16,7 +16,7 @@ class Resources : public testing::Test {
 protected:
     void SetUp() override
     {
-        module = LoadLibraryExA(PluginPath().c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
+        module = LoadLibraryExW(Utf16(PluginPath()).c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
         ASSERT_NE(nullptr, module) << "the DLL did not load as a data file";
     }
     void TearDown() override { FreeLibrary(module); }

@@ -199,11 +199,11 @@ std::string RunUnix(const ScratchDir& dir, const std::string& command)
     std::string script = "PATH=/usr/sbin:/usr/bin:/sbin:/bin; export PATH; " + command + " >/dev/null 2>&1; echo $? >'" +
                          statusName + "'";
     HeapFree(GetProcessHeap(), 0, statusName);
-    std::string line = "/bin/sh -c \"" + script + "\"";
-    STARTUPINFOA startup = {};
+    std::wstring line = Utf16("/bin/sh -c \"" + script + "\""); // the Unix names are in UTF-8
+    STARTUPINFOW startup = {};
     startup.cb = sizeof startup;
     PROCESS_INFORMATION process = {};
-    if (!CreateProcessA(nullptr, &line[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process))
+    if (!CreateProcessW(nullptr, &line[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process))
         return "cannot start /bin/sh";
     CloseHandle(process.hThread);
     CloseHandle(process.hProcess); // a Unix process's handle cannot be waited for: its status file can
@@ -394,11 +394,11 @@ public:
         m_start = CreateEventA(nullptr, FALSE, FALSE, (own + "-start").c_str());
         m_started = CreateEventA(nullptr, FALSE, FALSE, (own + "-started").c_str());
         m_done = CreateEventA(nullptr, FALSE, FALSE, (own + "-done").c_str());
-        std::string line = "\"" + ProgramDir() + "settings_stopper.exe\" \"" + folder + "\" " + events + " " + name;
-        STARTUPINFOA startup = {};
+        std::wstring line = Utf16("\"" + ProgramDir() + "settings_stopper.exe\" \"" + folder + "\" " + events + " " + name);
+        STARTUPINFOW startup = {};
         startup.cb = sizeof startup;
         PROCESS_INFORMATION process = {};
-        if (CreateProcessA(nullptr, &line[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process)) {
+        if (CreateProcessW(nullptr, &line[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process)) {
             CloseHandle(process.hThread);
             m_process = process.hProcess;
         }

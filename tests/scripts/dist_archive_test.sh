@@ -16,14 +16,13 @@ build=$1
 source=$2
 version=$3
 name="Tarvimotor-$version-win32"
-export LC_ALL=C # file names listed in one order everywhere
 . "$source/tests/scripts/scratch.sh"
 scratch_folder "tarvimotor-dist"
 
 if [ -n "${TARVIMOTOR_DLL:-}" ]; then
     dll=$(winepath -u "$TARVIMOTOR_DLL" 2>/dev/null)
     if [ -z "$dll" ] || [ ! -f "$dll" ]; then
-        echo "FAIL: TARVIMOTOR_DLL=$TARVIMOTOR_DLL names no file" >&2
+        printf 'FAIL: TARVIMOTOR_DLL=%s names no file\n' "$TARVIMOTOR_DLL" >&2
         exit 1
     fi
 else
@@ -57,7 +56,7 @@ if ! (cd "$scratch/unpacked" && cmake -E tar xf "$scratch/first/$name.zip") || [
     echo "FAIL: the archive does not unpack into a folder $name" >&2
     exit 1
 fi
-listed=$(cd "$unpacked" && ls -A | tr '\n' ' ')
+listed=$(cd "$unpacked" && LC_ALL=C ls -A | tr '\n' ' ') # in one order everywhere
 expected="CHANGELOG.md LICENSE README.md SHA256SUMS Tarvimotor.dll demo.bat demo.txt dialog.png simhost.exe "
 [ "$listed" = "$expected" ] || fail "the archive holds: $listed; expected: $expected"
 (cd "$unpacked" && sha256sum -c --quiet SHA256SUMS >&2) || fail "SHA256SUMS do not verify"

@@ -69,7 +69,7 @@ ProgramRun RunSimhost(const ScratchDir& dir, const std::string& arguments, const
     std::string outPath = dir.File("out.txt"), errPath = dir.File("err.txt"), inPath = dir.File("in.txt");
     WriteBytes(inPath, options.input ? options.input : "");
     SECURITY_ATTRIBUTES sa = { sizeof sa, nullptr, TRUE };
-    STARTUPINFOA si;
+    STARTUPINFOW si;
     ZeroMemory(&si, sizeof si);
     si.cb = sizeof si;
     si.dwFlags = STARTF_USESTDHANDLES;
@@ -77,11 +77,9 @@ ProgramRun RunSimhost(const ScratchDir& dir, const std::string& arguments, const
     si.hStdOutput = Inheritable(outPath);
     si.hStdError = Inheritable(errPath);
     PROCESS_INFORMATION pi;
-    std::string command = "\"" + ProgramDir() + "simhost.exe\" --plugin \"" + PluginPath() + "\" " + arguments;
-    std::vector<char> line(command.begin(), command.end());
-    line.push_back('\0');
-    std::string startIn = options.startIn.empty() ? dir.Path() : options.startIn;
-    BOOL started = CreateProcessA(nullptr, line.data(), nullptr, nullptr, TRUE, 0, nullptr, startIn.c_str(), &si, &pi);
+    std::wstring line = Utf16("\"" + ProgramDir() + "simhost.exe\" --plugin \"" + PluginPath() + "\" " + arguments);
+    std::wstring startIn = Utf16(options.startIn.empty() ? dir.Path() : options.startIn);
+    BOOL started = CreateProcessW(nullptr, &line[0], nullptr, nullptr, TRUE, 0, nullptr, startIn.c_str(), &si, &pi);
     CloseHandle(si.hStdInput);
     CloseHandle(si.hStdOutput);
     CloseHandle(si.hStdError);
@@ -993,7 +991,7 @@ TEST_F(Simhost, ReferenceListsExactlyTheScriptCommandsThatHelpLists)
     EXPECT_NE(std::string::npos, help.out.find(commands)) << "help lists other commands than --help:\n" << help.out;
 
     Usages listed = HelpUsages(commands);
-    std::string reference = ReadBytes(ProgramDir() + "simhost-reference.md");
+    std::string reference = ReadBytesW(Utf16(ProgramDir() + "simhost-reference.md"));
     Usages documented = ReferenceUsages(reference);
     ASSERT_FALSE(documented.empty()) << "docs/SIMULATOR.md has no table of script commands headed \"| Command |\"";
     for (const std::string& usage : listed)

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "host_protocol.h"
+#include "wide_names.h"
 
 #ifdef _MSC_VER
 #define NOINLINE __declspec(noinline)
@@ -137,15 +138,11 @@ int ReadArguments(int argc, char** argv, bool& smoke)
 
 // The DLL that TARVIMOTOR_DLL names (as for the tests), else the one next
 // to bench.exe.
+// In UTF-8, as the paths of wide_names.h.
 std::string PluginPath()
 {
-    char path[MAX_PATH];
-    DWORD named = GetEnvironmentVariableA("TARVIMOTOR_DLL", path, MAX_PATH);
-    if (named > 0 && named < MAX_PATH)
-        return path;
-    GetModuleFileNameA(nullptr, path, MAX_PATH);
-    std::string dll = path;
-    return dll.substr(0, dll.find_last_of("\\/") + 1) + "Tarvimotor.dll";
+    std::string named = EnvironmentValue(L"TARVIMOTOR_DLL");
+    return named.empty() ? ProgramFolder() + "Tarvimotor.dll" : named;
 }
 
 // A folder of the benchmark's own in the temporary folder, made current,
@@ -182,7 +179,7 @@ struct Plugin {
     // Empty when it is loaded with all three, else what went wrong.
     std::string Load(const std::string& path)
     {
-        module = LoadLibraryA(path.c_str());
+        module = LoadLibraryW(Utf16(path).c_str());
         if (module == nullptr)
             return "cannot create the host window or load " + path;
         start = reinterpret_cast<OnStartFunction>(reinterpret_cast<void*>(GetProcAddress(module, "On_Start")));

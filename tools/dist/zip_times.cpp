@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "wide_names.h"
+
 namespace {
 
 uint16_t Le16(const uint8_t* at)
@@ -113,15 +115,18 @@ std::string NormalizeArchive(std::vector<uint8_t>& zip)
 
 } // namespace
 
-int main(int argc, char** argv)
+// The archive by its wide name, as it may lie in a folder named in any
+// letters.
+int wmain(int argc, wchar_t** argv)
 {
     if (argc != 2) {
         fputs("usage: zip_times ARCHIVE.zip\n", stderr);
         return 2;
     }
-    FILE* file = fopen(argv[1], "rb");
+    const std::string name = Utf8(argv[1]);
+    FILE* file = _wfopen(argv[1], L"rb");
     if (file == nullptr) {
-        fprintf(stderr, "zip_times: cannot read %s\n", argv[1]);
+        fprintf(stderr, "zip_times: cannot read %s\n", name.c_str());
         return 1;
     }
     std::vector<uint8_t> zip;
@@ -132,19 +137,19 @@ int main(int argc, char** argv)
     bool readError = ferror(file) != 0;
     fclose(file);
     if (readError) {
-        fprintf(stderr, "zip_times: cannot read %s\n", argv[1]);
+        fprintf(stderr, "zip_times: cannot read %s\n", name.c_str());
         return 1;
     }
 
     std::string error = NormalizeArchive(zip);
     if (!error.empty()) {
-        fprintf(stderr, "zip_times: %s: %s\n", argv[1], error.c_str());
+        fprintf(stderr, "zip_times: %s: %s\n", name.c_str(), error.c_str());
         return 1;
     }
 
-    file = fopen(argv[1], "wb");
+    file = _wfopen(argv[1], L"wb");
     if (file == nullptr || fwrite(zip.data(), 1, zip.size(), file) != zip.size() || fclose(file) != 0) {
-        fprintf(stderr, "zip_times: cannot write %s\n", argv[1]);
+        fprintf(stderr, "zip_times: cannot write %s\n", name.c_str());
         return 1;
     }
     return 0;

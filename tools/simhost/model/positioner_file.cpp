@@ -3,56 +3,62 @@
 #include <math.h>
 #include <stdio.h>
 #include <stdlib.h>
-#include <string.h>
+#include <wchar.h>
 #include <windows.h>
 
 const char POSITIONER_FILE[] = "Positioner.ini";
 
 namespace {
 
-bool ReadAngle(const std::string& file, const char* section, const char* key, double& angle)
+bool ReadAngle(const std::wstring& file, const WCHAR* section, const WCHAR* key, double& angle)
 {
-    char text[64] = "";
-    GetPrivateProfileStringA(section, key, "", text, sizeof text, file.c_str());
-    char* end = nullptr;
-    angle = strtod(text, &end);
-    return text[0] != '\0' && *end == '\0' && isfinite(angle);
+    WCHAR text[64] = L"";
+    GetPrivateProfileStringW(section, key, L"", text, 64, file.c_str());
+    WCHAR* end = nullptr;
+    angle = wcstod(text, &end);
+    return text[0] != L'\0' && *end == L'\0' && isfinite(angle);
 }
 
-std::string Number(double value)
+// Numbers and keys: digits, a point and a sign, the same in either width.
+std::wstring Wide(const std::string& ascii)
+{
+    return std::wstring(ascii.begin(), ascii.end());
+}
+
+std::wstring Number(double value)
 {
     char text[32];
     snprintf(text, sizeof text, "%.4f", value);
-    return text;
+    return Wide(text);
 }
 
 } // namespace
 
-bool LoadPositionerState(const std::string& file, PositionerState& state)
+bool LoadPositionerState(const std::wstring& file, PositionerState& state)
 {
-    if (!ReadAngle(file, "Dish", "Angle", state.angle))
+    if (!ReadAngle(file, L"Dish", L"Angle", state.angle))
         return false;
     state.slots.clear();
-    char section[16384];
-    DWORD length = GetPrivateProfileSectionA("Slots", section, sizeof section, file.c_str());
-    for (const char* entry = section; entry < section + length && *entry != '\0'; entry += strlen(entry) + 1) {
-        char* end = nullptr;
-        long slot = strtol(entry, &end, 10);
-        if (end == entry || *end != '=' || slot < 1 || slot > 255)
+    WCHAR section[16384];
+    DWORD length = GetPrivateProfileSectionW(L"Slots", section, 16384, file.c_str());
+    for (const WCHAR* entry = section; entry < section + length && *entry != L'\0'; entry += wcslen(entry) + 1) {
+        WCHAR* end = nullptr;
+        long slot = wcstol(entry, &end, 10);
+        if (end == entry || *end != L'=' || slot < 1 || slot > 255)
             continue;
-        double angle = strtod(end + 1, &end);
-        if (*end == '\0' && isfinite(angle))
+        double angle = wcstod(end + 1, &end);
+        if (*end == L'\0' && isfinite(angle))
             state.slots[static_cast<int>(slot)] = angle;
     }
     return true;
 }
 
-bool SavePositionerState(const std::string& file, const PositionerState& state)
+bool SavePositionerState(const std::wstring& file, const PositionerState& state)
 {
-    DeleteFileA(file.c_str()); // slots forgotten since are not kept
-    bool written = WritePrivateProfileStringA("Dish", "Angle", Number(state.angle).c_str(), file.c_str()) != 0;
+    DeleteFileW(file.c_str()); // slots forgotten since are not kept
+    bool written = WritePrivateProfileStringW(L"Dish", L"Angle", Number(state.angle).c_str(), file.c_str()) != 0;
     for (const auto& slot : state.slots)
-        written = WritePrivateProfileStringA("Slots", std::to_string(slot.first).c_str(), Number(slot.second).c_str(),
-                                             file.c_str()) != 0 && written;
+        written = WritePrivateProfileStringW(L"Slots", Wide(std::to_string(slot.first)).c_str(),
+                                             Number(slot.second).c_str(), file.c_str()) != 0 && written;
     return written;
 }

@@ -14,9 +14,9 @@ struct PositionerState {
     std::map<int, double> slots;
 };
 
-// False when the file is missing or holds no angle.
-bool LoadPositionerState(const std::string& file, PositionerState& state);
+// The file by its wide name. False when it is missing or holds no angle.
+bool LoadPositionerState(const std::wstring& file, PositionerState& state);
 // False when the file could not be written.
-bool SavePositionerState(const std::string& file, const PositionerState& state);
+bool SavePositionerState(const std::wstring& file, const PositionerState& state);
 
 #endif

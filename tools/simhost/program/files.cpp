@@ -4,21 +4,19 @@
 #include <stdio.h>
 #include <windows.h>
 
-std::string ExeDir()
-{
-    char path[MAX_PATH];
-    DWORD length = GetModuleFileNameA(nullptr, path, MAX_PATH);
-    std::string dir(path, length);
-    return dir.substr(0, dir.find_last_of("\\/") + 1);
-}
+#include <vector>
 
 // Paths on the command line are the user's: taken relative to the folder
 // the simulator was started in, before it enters its working directory.
 std::string FullPath(const std::string& path)
 {
-    char full[MAX_PATH];
-    DWORD length = GetFullPathNameA(path.c_str(), MAX_PATH, full, nullptr);
-    return length > 0 && length < MAX_PATH ? std::string(full, length) : path;
+    std::wstring wide = Utf16(path);
+    DWORD length = GetFullPathNameW(wide.c_str(), 0, nullptr, nullptr);
+    if (length == 0)
+        return path;
+    std::vector<WCHAR> full(length);
+    length = GetFullPathNameW(wide.c_str(), length, full.data(), nullptr);
+    return length > 0 && length < full.size() ? Utf8(std::wstring(full.data(), length)) : path;
 }
 
 namespace {
@@ -31,10 +29,7 @@ std::string LinuxPath(const std::string& path)
         reinterpret_cast<void*>(GetProcAddress(GetModuleHandleA("kernel32.dll"), "wine_get_unix_file_name")));
     if (unixName == nullptr)
         return "";
-    WCHAR wide[MAX_PATH];
-    if (MultiByteToWideChar(CP_ACP, 0, path.c_str(), -1, wide, MAX_PATH) == 0)
-        return "";
-    char* name = unixName(wide);
+    char* name = unixName(Utf16(path).c_str());
     if (name == nullptr)
         return "";
     std::string result = name;
@@ -79,7 +74,7 @@ std::string ErrorWords(unsigned long error)
 
 std::string ReadProblem(const std::string& path)
 {
-    DWORD attributes = GetFileAttributesA(path.c_str());
+    DWORD attributes = GetFileAttributesW(Utf16(path).c_str());
     if (attributes == INVALID_FILE_ATTRIBUTES) {
         DWORD error = GetLastError();
         if (Missing(error))
@@ -88,8 +83,8 @@ std::string ReadProblem(const std::string& path)
     }
     if (attributes & FILE_ATTRIBUTE_DIRECTORY)
         return path + " is a folder, not a file";
-    HANDLE file = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
-                              FILE_ATTRIBUTE_NORMAL, nullptr);
+    HANDLE file = CreateFileW(Utf16(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                              OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE)
         return path + " cannot be read: " + ErrorWords(GetLastError());
     CloseHandle(file);
@@ -101,7 +96,7 @@ std::string ReadWholeFile(const std::string& path, std::string& text)
     std::string problem = ReadProblem(path);
     if (!problem.empty())
         return problem;
-    FILE* file = fopen(path.c_str(), "rb");
+    FILE* file = _wfopen(Utf16(path).c_str(), L"rb");
     if (file == nullptr)
         return path + " cannot be read";
     char chunk[4096];
@@ -115,16 +110,16 @@ std::string ReadWholeFile(const std::string& path, std::string& text)
 
 std::string EnterFolder(const std::string& path)
 {
-    DWORD attributes = GetFileAttributesA(path.c_str());
+    DWORD attributes = GetFileAttributesW(Utf16(path).c_str());
     if (attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY))
         return path + " is a file, not a folder";
-    if (attributes == INVALID_FILE_ATTRIBUTES && !CreateDirectoryA(path.c_str(), nullptr)) {
+    if (attributes == INVALID_FILE_ATTRIBUTES && !CreateDirectoryW(Utf16(path).c_str(), nullptr)) {
         DWORD error = GetLastError();
         if (error == ERROR_PATH_NOT_FOUND)
             return "cannot make the folder " + path + ": the folder it would be in does not exist";
         return "cannot make the folder " + path + ": " + ErrorWords(error);
     }
-    if (!SetCurrentDirectoryA(path.c_str()))
+    if (!SetCurrentDirectoryW(Utf16(path).c_str()))
         return "cannot enter the folder " + path + ": " + ErrorWords(GetLastError());
     return "";
 }

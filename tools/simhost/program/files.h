@@ -1,12 +1,13 @@
 // Paths and files as the user names them on the command line, and why one
-// cannot be used, in words: missing, a folder, or unreadable and why.
+// cannot be used, in words: missing, a folder, or unreadable and why. Paths
+// are held in UTF-8 and given to Windows by their wide names (wide_names.h).
 #ifndef SIMHOST_FILES_H
 #define SIMHOST_FILES_H
 
 #include <string>
 
-// The folder of simhost.exe, with a closing backslash.
-std::string ExeDir();
+#include "wide_names.h"
+
 // A path from the folder the simulator was started in.
 std::string FullPath(const std::string& path);
 // "C:\...\x.ini" and, under Wine, "(on Linux: /root/...)".

@@ -104,7 +104,7 @@ bool OpenInput(const Options& options, Input& input)
         return true;
     }
     std::string problem = ReadProblem(options.scriptPath);
-    FILE* file = problem.empty() ? fopen(options.scriptPath.c_str(), "rb") : nullptr;
+    FILE* file = problem.empty() ? _wfopen(Utf16(options.scriptPath).c_str(), L"rb") : nullptr;
     if (file == nullptr) {
         Refuse("the script: " + (problem.empty() ? options.scriptPath + " cannot be read" : problem));
         return false;
@@ -143,9 +143,9 @@ bool EnterWorkdir(const Options& options, std::string& workdir)
 {
     workdir = options.workdir;
     if (workdir.empty()) {
-        char temp[MAX_PATH];
-        GetTempPathA(MAX_PATH, temp);
-        workdir = FullPath(std::string(temp) + "tarvimotor-simhost");
+        WCHAR temp[MAX_PATH + 1];
+        DWORD length = GetTempPathW(MAX_PATH + 1, temp);
+        workdir = FullPath(Utf8(std::wstring(temp, length <= MAX_PATH ? length : 0)) + "tarvimotor-simhost");
     }
     std::string problem = EnterFolder(workdir);
     if (!problem.empty()) {
@@ -210,7 +210,7 @@ void PrintBanner(const Options& options, PluginModule& plugin, const std::string
 void RestorePositioner(SimHost& host, const Options& options, const std::string& file)
 {
     PositionerState saved;
-    if (!LoadPositionerState(file, saved))
+    if (!LoadPositionerState(Utf16(file), saved))
         return;
     if (options.settings.startGiven)
         saved.angle = options.settings.startAngle;
@@ -258,7 +258,7 @@ int RunSession(const Options& options, PluginModule& plugin, Input& input, const
     PositionerState state;
     state.angle = host.Dish().AngleNow(host.Now());
     state.slots = host.Dish().Slots();
-    if (!SavePositionerState(positionerFile, state))
+    if (!SavePositionerState(Utf16(positionerFile), state))
         fprintf(stderr, "simhost: the positioner's memory could not be written to %s\n", positionerFile.c_str());
     s_hostWindow = nullptr;
     return status;
@@ -266,11 +266,20 @@ int RunSession(const Options& options, PluginModule& plugin, Input& input, const
 
 } // namespace
 
-int main(int argc, char** argv)
+// The command line by its wide arguments, in UTF-8: a path in letters that
+// the ANSI code page has not comes through whole.
+int wmain(int argc, wchar_t** wideArgv)
 {
     SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX);
+    std::vector<std::string> arguments;
+    for (int i = 0; i < argc; ++i)
+        arguments.push_back(Utf8(wideArgv[i]));
+    std::vector<char*> argv;
+    for (std::string& argument : arguments)
+        argv.push_back(&argument[0]);
+    argv.push_back(nullptr);
     Options options;
-    int status = ParseOptions(argc, argv, options);
+    int status = ParseOptions(argc, argv.data(), options);
     if (status >= 0)
         return status;
     if (options.check)

@@ -206,7 +206,7 @@ int TakeScript(const std::string& arg, Options& options)
 
 int ParseOptions(int argc, char** argv, Options& options)
 {
-    options.pluginPath = ExeDir() + "Tarvimotor.dll";
+    options.pluginPath = ProgramFolder() + "Tarvimotor.dll";
     for (int i = 1; i < argc; ++i) {
         const Option* option = FindOption(argv[i]);
         std::string value;

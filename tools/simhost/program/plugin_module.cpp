@@ -49,12 +49,13 @@ std::string MenuLabel(const std::string& text)
 
 std::string PluginModule::Load(const std::string& path, std::string* detail)
 {
-    DWORD attributes = GetFileAttributesA(path.c_str());
+    const std::wstring wide = Utf16(path);
+    DWORD attributes = GetFileAttributesW(wide.c_str());
     if (attributes == INVALID_FILE_ATTRIBUTES)
         return "there is no plug-in file " + path;
     if (attributes & FILE_ATTRIBUTE_DIRECTORY)
         return path + " is a folder, not a plug-in DLL";
-    module = LoadLibraryA(path.c_str());
+    module = LoadLibraryW(wide.c_str());
     if (module == nullptr) {
         DWORD error = GetLastError();
         if (detail != nullptr)

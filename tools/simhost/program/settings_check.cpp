@@ -9,6 +9,7 @@
 #include "files.h"
 #include "positioner.h"
 #include "settings/decimal_text.h"
+#include "settings/profile_file.h"
 
 namespace {
 
@@ -23,8 +24,8 @@ const char ABSENT[] = "\x01";
 std::string Read(const std::string& file, const char* section, const std::string& key, const char* fallback)
 {
     char value[10];
-    GetPrivateProfileStringA(section, key.c_str(), fallback, value, sizeof value, file.c_str());
-    value[sizeof value - 1] = '\0';
+    ReadProfileText(Utf16(file).c_str(), Utf16(section).c_str(), Utf16(key).c_str(), Utf16(fallback).c_str(), value,
+                    sizeof value);
     return value;
 }
 

@@ -6,6 +6,7 @@
 #include "files.h"
 #include "positioner.h"
 #include "settings_check.h"
+#include "settings/profile_file.h"
 
 const char SETTINGS_FILE[] = "Tarvimotor.ini";
 
@@ -15,7 +16,8 @@ std::string Ini(const std::string& file, const char* section, const char* key, c
 {
     // At most 9 characters, as the plug-in reads them.
     char value[10];
-    GetPrivateProfileStringA(section, key, missing, value, sizeof value, file.c_str());
+    ReadProfileText(Utf16(file).c_str(), Utf16(section).c_str(), Utf16(key).c_str(), Utf16(missing).c_str(), value,
+                    sizeof value);
     return value;
 }
 
@@ -39,7 +41,7 @@ std::vector<std::string> SettingsAtStart(const std::string& dir, const std::vect
 {
     std::vector<std::string> lines;
     std::string file = FileIn(dir);
-    DWORD attributes = GetFileAttributesA(file.c_str());
+    DWORD attributes = GetFileAttributesW(Utf16(file).c_str());
     if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY)) {
         PluginSettings defaults;
         lines.push_back(std::string("no ") + SETTINGS_FILE + " yet: the plug-in starts with Position " +
@@ -89,7 +91,7 @@ bool AutoDriveAtStart(const std::string& dir)
 std::string SettingsSaveProblem(const std::string& dir)
 {
     std::string file = FileIn(dir);
-    DWORD attributes = GetFileAttributesA(file.c_str());
+    DWORD attributes = GetFileAttributesW(Utf16(file).c_str());
     if (attributes == INVALID_FILE_ATTRIBUTES)
         return "";
     if (attributes & FILE_ATTRIBUTE_DIRECTORY)
@@ -102,7 +104,7 @@ std::string SettingsSaveProblem(const std::string& dir)
 void ShowSettingsFile(const std::string& dir, const std::vector<Channel>& channels)
 {
     std::string file = FileIn(dir);
-    DWORD attributes = GetFileAttributesA(file.c_str());
+    DWORD attributes = GetFileAttributesW(Utf16(file).c_str());
     if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY)) {
         printf("no settings file was written in %s\n", BothSides(dir).c_str());
         return;
