@@ -24,7 +24,7 @@ trap 'exit 130' INT
 trap 'exit 143' TERM
 status=0
 fail() {
-    echo "FAIL: $*" >&2
+    printf 'FAIL: %s\n' "$*" >&2
     status=1
 }
 folder="$scratch/Ελληνικά 日本語 ü"
@@ -59,7 +59,7 @@ tests)
         done
         if [ "$ran" -ne 0 ] || holds "$out" "[  FAILED  ]"; then
             fail "the tests failed with the DLL $where:"
-            echo "$out" >&2
+            printf '%s\n' "$out" >&2
         fi
     done
     ;;
@@ -82,12 +82,12 @@ simhost)
         holds "$out" "$said" || fail "the session did not say: $said"
     done
     [ -f "$folder/work/Positioner.ini" ] || fail "the positioner's memory was not kept in the working directory"
-    [ "$status" -eq 0 ] || echo "$out" >&2
+    [ "$status" -eq 0 ] || printf '%s\n' "$out" >&2
     # (Status 0: nothing to change; 1: something is.)
     run wine "$folder/bin/simhost.exe" --check "$work\\Tarvimotor.ini"
     if [ "$ran" -gt 1 ] || ! holds "$out" "$work\\Tarvimotor.ini (on Linux: $folder/work/Tarvimotor.ini), as the plug-in reads it:"; then
         fail "the settings check did not read the file (status $ran):"
-        echo "$out" >&2
+        printf '%s\n' "$out" >&2
     fi
     ;;
 *)
