@@ -42,8 +42,20 @@ MAKEFLAGS += --no-print-directory
 # Configures build tree $(1) with options $(2) unless a configure of it went
 # through: only that writes cmake_install.cmake. What a failed one left (its
 # cache, its compiler checks) is removed first, so that the next make tries
-# again from the start.
-configure = if [ ! -f '$(1)/CMakeCache.txt' ] || [ ! -f '$(1)/cmake_install.cmake' ]; then \
+# again from the start. So is the configure of a tree made for other
+# folders, as a copied or moved checkout holds it (its build would build
+# the sources of the folder it was copied from, or fail after a move): the
+# cache names the source folder and the tree it was made for, which must be
+# these very folders (-ef: the same folder, by whatever path).
+configure = if [ -f '$(1)/CMakeCache.txt' ]; then \
+	    made_for=$$(sed -n 's/^CMAKE_HOME_DIRECTORY:INTERNAL=//p' '$(1)/CMakeCache.txt'); \
+	    made_in=$$(sed -n 's/^CMAKE_CACHEFILE_DIR:INTERNAL=//p' '$(1)/CMakeCache.txt'); \
+	    if { [ -n "$$made_for" ] && [ ! "$$made_for" -ef . ]; } || { [ -n "$$made_in" ] && [ ! "$$made_in" -ef '$(1)' ]; }; then \
+	        echo "$(1) was configured for the sources in $$made_for: as this checkout or $(1) was copied or moved, it is configured anew."; \
+	        rm -rf '$(1)/CMakeCache.txt' '$(1)/CMakeFiles'; \
+	    fi; \
+	fi; \
+	if [ ! -f '$(1)/CMakeCache.txt' ] || [ ! -f '$(1)/cmake_install.cmake' ]; then \
 	    rm -rf '$(1)/CMakeCache.txt' '$(1)/CMakeFiles' && mkdir -p '$(1)' && \
 	    $(call step_logged,$(1)/configure.log,Configuring $(1),cmake -S . -B '$(1)' $(2)); \
 	fi
