@@ -96,7 +96,8 @@ part() {
     mkdir -p "$dir"
     printf '# The tests of %s, run in a Wine session of this folder.\nsubdirs("%s")\n' "$build" \
         "$(printf '%s' "$absolute" | sed 's/[\\"$]/\\&/g')" >"$dir/CTestTestfile.cmake"
-    exec $default_int sh "$here/wine-session.sh" --keep-desktop "$build/keep_desktop.exe" "$dir" sh -c '
+    exec $default_int sh "$here/wine-session.sh" --keep-desktop "$build/keep_desktop.exe" \
+        --share-prefix "$build/wineprefix" "$dir" sh -c '
         if [ "$1" = no ]; then
             # The DLL as Wine names it in this session.
             TARVIMOTOR_DLL=$(winepath -w "$2" 2>/dev/null) || TARVIMOTOR_DLL=""

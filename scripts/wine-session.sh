@@ -8,13 +8,15 @@
 usage() {
     cat >&2 <<'USAGE'
 usage: sh scripts/wine-session.sh [--use-display] [--first COMMAND] [--keep-desktop EXE]
-                               BUILD_DIR COMMAND [ARGUMENT...]
+                               [--share-prefix PREFIX] BUILD_DIR COMMAND [ARGUMENT...]
   Runs COMMAND (for example: wine BUILD_DIR/simhost.exe demo.txt) on a private
   Xvfb screen with the Wine prefix BUILD_DIR/wineprefix.
   --use-display    where DISPLAY is set, show the windows there instead
   --first COMMAND  a shell command that runs first, with the session's lock
                    but before the display and Wine (make test builds there)
   --keep-desktop EXE  the build's keep_desktop.exe, where BUILD_DIR has none
+  --share-prefix PREFIX  where BUILD_DIR has no Wine prefix yet, make it from
+                   PREFIX (a whole one on the same disk), sharing its files
 USAGE
     exit 2
 }
@@ -23,11 +25,13 @@ set -eu
 use_display=no
 first=""
 keeper=""
+share=""
 while [ $# -gt 0 ]; do
     case "$1" in
         --use-display) use_display=yes; shift ;;
         --first) [ $# -ge 2 ] || usage; first=$2; shift 2 ;;
         --keep-desktop) [ $# -ge 2 ] || usage; keeper=$2; shift 2 ;;
+        --share-prefix) [ $# -ge 2 ] || usage; share=$2; shift 2 ;;
         -h|--help) usage ;;
         --) shift; break ;;
         -*) echo "wine-session.sh: unknown option $1" >&2; usage ;;
@@ -273,21 +277,77 @@ else
     export DISPLAY
 fi
 
+# The Wine prefix is whole once the file .whole is in it, written last when
+# it is made: one whose making was cut short (a full disk, a kill) lacks it,
+# and is made anew. A new one takes about 600 MB (589 MB with Wine 8); one
+# made with --share-prefix takes a few: its files are hard links to those of
+# the other prefix, which Wine only reads, but for those it writes (see
+# own_files). Its .whole says "shared"; once Wine has updated the other
+# prefix (a new version of Wine writes the files they share), it is made
+# anew from it.
+prefix_room=700
+# Wine writes a registry file that has other hard links in place, and may
+# write its .ini files so too: in a prefix that shares files with another
+# (also one a test copied with cp -al), those of prefix $1 that Wine writes
+# become files of its own, so that its writes never reach the other.
+own_files() {
+    { find "$1" -maxdepth 1 -type f -links +1; find "$1/drive_c" -type f -name '*.ini' -links +1; } 2>/dev/null |
+        while IFS= read -r own; do cp -p "$own" "$own.own" && mv -f "$own.own" "$own"; done
+}
+# The megabytes free on the disk of folder $1.
+free_room() { df -Pk -- "$1" 2>/dev/null | awk 'NR == 2 { print int($4 / 1024) }'; }
+no_room() {
+    echo "The disk of $build is full: $1 MB free, and a new Wine prefix needs about $prefix_room MB. Free some space, then run this again." >&2
+    exit 1
+}
+if [ -f "$WINEPREFIX/.whole" ] && [ "$(cat "$WINEPREFIX/.whole")" = shared ] && [ -n "$share" ] &&
+    ! cmp -s "$WINEPREFIX/.update-timestamp" "$share/.update-timestamp"; then
+    rm -rf "$WINEPREFIX"
+fi
+if [ ! -f "$WINEPREFIX/.whole" ] && [ -e "$WINEPREFIX" ]; then
+    echo "The Wine prefix $WINEPREFIX was not made whole (its making was cut short, as by a full disk, or an earlier version made it): it is made anew."
+    rm -rf "$WINEPREFIX"
+fi
+if [ ! -e "$WINEPREFIX" ] && [ -n "$share" ] && [ -f "$share/.whole" ] &&
+    cp -al "$share" "$WINEPREFIX.new" 2>/dev/null; then
+    rm -f "$WINEPREFIX.new/wineserver" # the name of its server's folder, made anew
+    own_files "$WINEPREFIX.new"
+    if [ -f "$WINEPREFIX.new/.whole" ] && echo shared >"$WINEPREFIX.new/.whole"; then
+        mv "$WINEPREFIX.new" "$WINEPREFIX"
+    fi
+fi
+rm -rf "$WINEPREFIX.new"
+own_files "$WINEPREFIX"
+if [ ! -e "$WINEPREFIX" ]; then
+    room=$(free_room "$build")
+    if [ -n "$room" ] && [ "$room" -lt "$prefix_room" ]; then no_room "$room"; fi
+fi
 mkdir -p "$WINEPREFIX"
 if ! wineserver -p 9>&-; then
     echo "The Wine server for $WINEPREFIX did not start." >&2
     exit 1
 fi
-if [ ! -f "$WINEPREFIX/system.reg" ]; then
+if [ ! -f "$WINEPREFIX/.whole" ]; then
     echo "Creating the Wine prefix $WINEPREFIX"
-    wineboot -i 9>&- >/dev/null 2>&1
+    made=yes
+    wineboot -i 9>&- >/dev/null 2>&1 || made=no
     # The server holds the new registry in memory and writes it only when it
     # stops: stopped (with all wineboot started) and started again, it
     # leaves the prefix whole on disk for whatever this session's command
     # copies or checks of it.
     end_wine "$this_started" || exit 1
-    if ! wineserver -p 9>&- || [ ! -f "$WINEPREFIX/system.reg" ]; then
+    for registry in system.reg user.reg userdef.reg; do
+        [ -s "$WINEPREFIX/$registry" ] || made=no
+    done
+    if [ "$made" = no ] || ! : >"$WINEPREFIX/.whole"; then
+        rm -rf "$WINEPREFIX"
+        room=$(free_room "$build")
+        if [ -n "$room" ] && [ "$room" -lt "$prefix_room" ]; then no_room "$room"; fi
         echo "The Wine prefix $WINEPREFIX could not be made." >&2
+        exit 1
+    fi
+    if ! wineserver -p 9>&-; then
+        echo "The Wine server for $WINEPREFIX did not start." >&2
         exit 1
     fi
 fi

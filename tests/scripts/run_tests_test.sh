@@ -32,7 +32,7 @@ cp "$source/scripts/run-tests.sh" "$source/scripts/processes.sh" "$scratch/scrip
 cat >"$scratch/scripts/wine-session.sh" <<'EOF'
 #!/bin/sh
 while [ $# -gt 0 ]; do
-    case "$1" in --first | --keep-desktop) shift 2 ;; --*) shift ;; *) break ;; esac
+    case "$1" in --first | --keep-desktop | --share-prefix) shift 2 ;; --*) shift ;; *) break ;; esac
 done
 shift
 exec "$@"
