@@ -340,8 +340,8 @@ if [ ! -f "$WINEPREFIX/.whole" ]; then
         [ -s "$WINEPREFIX/$registry" ] || made=no
     done
     if [ "$made" = no ] || ! : >"$WINEPREFIX/.whole"; then
+        room=$(free_room "$build") # (before what was made is removed)
         rm -rf "$WINEPREFIX"
-        room=$(free_room "$build")
         if [ -n "$room" ] && [ "$room" -lt "$prefix_room" ]; then no_room "$room"; fi
         echo "The Wine prefix $WINEPREFIX could not be made." >&2
         exit 1
