@@ -64,7 +64,7 @@ compile = $(call step_logged,$(1)/build.log,$(3),cmake --build '$(1)' --target $
 build_words = Building the DLL, the simulator and the tests in $(BUILD)
 llvm_words = Building the DLL with LLVM in $(LLVM_BUILD)
 
-.PHONY: all folders setup build llvm demo test dist bench screenshot check-debian13 clean
+.PHONY: all folders setup build llvm demo test test-selection dist bench screenshot check-debian13 clean
 
 all: demo
 
@@ -90,26 +90,40 @@ llvm: setup
 	@$(call configure,$(LLVM_BUILD),-DCMAKE_TOOLCHAIN_FILE=cmake/llvm-i686.cmake -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF)
 	@$(call compile,$(LLVM_BUILD),Tarvimotor,$(llvm_words))
 
-demo: build
-	@$(SESSION) --use-display '$(BUILD)' sh tools/simhost/demo.sh '$(BUILD)' $(DEMO_DELAY)
+# The demo, the archive and the benchmark build in their session, with its
+# lock (as make test does): while another session runs on the build folder
+# (make test), they refuse at once instead of building under it.
+demo: setup
+	@mkdir -p '$(BUILD)'
+	@$(SESSION) --use-display --first '$(MAKE) build' '$(BUILD)' sh tools/simhost/demo.sh '$(BUILD)' $(DEMO_DELAY)
 
 # The session's lock first: a second make test on this checkout refuses
 # before it builds anything. The rebuilds and the two passes run side by side.
-# T reaches the runner through the environment (make exports a variable set
-# on its command line), so that no quote in it needs escaping.
-test: setup
+# T reaches the runner as it was written ($(value T): make would expand a $
+# in it, as the $| of '^Foo$|Bar'), quoted with ' for the shell. A T given
+# on the command line that holds nothing (T=' ', which make takes as empty)
+# is refused: it would select no test, or, left out, all of them.
+only = $(strip $(value T))
+test: test-selection setup
 	@mkdir -p '$(BUILD)'
 	@$(SESSION) --first '$(MAKE) build llvm' '$(BUILD)' \
-	    sh scripts/run-tests.sh $(if $(T),--only "$$T",--reproducible) '$(BUILD)' $(JOBS) '$(LLVM_BUILD)/Tarvimotor.dll'
+	    sh scripts/run-tests.sh $(if $(only),--only '$(subst ','\'',$(value T))',--reproducible) '$(BUILD)' $(JOBS) '$(LLVM_BUILD)/Tarvimotor.dll'
+
+test-selection:
+ifeq ($(origin T)$(only),command line)
+	@echo "T is empty: give make test T=REGEX a regular expression of test names, or leave T out to run every test." >&2; exit 2
+endif
 
 # make-dist.sh itself, not the build's dist target, so that a refusal is its
 # one line alone.
-dist: build
-	@$(SESSION) '$(BUILD)' sh scripts/make-dist.sh '$(BUILD)/dist-contents.cmake' '$(BUILD)/Tarvimotor.dll' \
+dist: setup
+	@mkdir -p '$(BUILD)'
+	@$(SESSION) --first '$(MAKE) build' '$(BUILD)' sh scripts/make-dist.sh '$(BUILD)/dist-contents.cmake' '$(BUILD)/Tarvimotor.dll' \
 	    '$(BUILD)/passed-dlls.sha256' '$(BUILD)/dist'
 
-bench: build
-	@$(SESSION) '$(BUILD)' wine '$(BUILD)/bench.exe'
+bench: setup
+	@mkdir -p '$(BUILD)'
+	@$(SESSION) --first '$(MAKE) build' '$(BUILD)' wine '$(BUILD)/bench.exe'
 
 screenshot: build
 	@$(step) '' '' sh scripts/screenshot.sh '$(BUILD)' docs/dialog.png
