@@ -10,12 +10,16 @@
 #         programs (hard links) but not its registry, whose writes stay its
 #         own; once its update time stamp is no longer the other's (Wine has
 #         updated one of them), it is made anew
+#   default: a program run through scripts/wine-program.sh (the build's
+#         emulator, with which ctest -N lists the tests) where no prefix is
+#         chosen runs in a session of the build folder, in its prefix,
+#         never in Wine's default one (~/.wine)
 # Runs in the Wine session of the tests; its build folders lie beside that
 # session's prefix, whose copy they hold as hard links.
-#   prefix_test.sh CASE SOURCE_DIR    (CASE: room | shared)
+#   prefix_test.sh CASE SOURCE_DIR    (CASE: room | shared | default)
 set -u
 if [ $# -ne 2 ]; then
-    echo "usage: prefix_test.sh room|shared SOURCE_DIR" >&2
+    echo "usage: prefix_test.sh room|shared|default SOURCE_DIR" >&2
     exit 2
 fi
 session="$2/scripts/wine-session.sh"
@@ -110,6 +114,18 @@ shared)
     echo 1 >"$prefix/.update-timestamp"
     run_shared second
     grep -q 'Written.*first' "$prefix/user.reg" && fail "the shared prefix was not made anew after the other was updated"
+    ;;
+default)
+    mkdir "$scratch/b" "$scratch/home"
+    cp -al "$WINEPREFIX" "$scratch/b/wineprefix"
+    out=$(env -u WINEPREFIX HOME="$scratch/home" sh "$2/scripts/wine-program.sh" "$scratch/b" \
+        cmd /c echo prefix=%WINEPREFIX% 2>&1 | tr -d '\r')
+    case "$out" in
+        *"prefix=$scratch/b/wineprefix"*) ;;
+        *) fail "the program did not run with the build folder's prefix: $out" ;;
+    esac
+    [ ! -e "$scratch/home/.wine" ] || fail "the program made Wine's default prefix ~/.wine"
+    [ -e "$scratch/b/.wine-session.lock" ] || fail "the program ran in no session of the build folder"
     ;;
 *)
     echo "prefix_test.sh: unknown case $1" >&2
