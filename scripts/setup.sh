@@ -119,7 +119,10 @@ cmd="${cmd}apt-get update && DEBIAN_FRONTEND=noninteractive apt-get install -y -
 if [ "$(id -u)" != 0 ]; then
     echo "Missing:$missing_words" >&2
     echo "Install them as root with:" >&2
-    if have sudo; then
+    # sudo only for a user it lets in: one it already knows (sudo -n -l),
+    # or one in the groups that Debian, Ubuntu and others give it to.
+    if have sudo && { sudo -n -l >/dev/null 2>&1 ||
+        id -Gn 2>/dev/null | tr ' ' '\n' | grep -qx -e sudo -e admin -e wheel; }; then
         echo "  sudo sh -c '$cmd'" >&2
     else
         echo "  su -c '$cmd'" >&2

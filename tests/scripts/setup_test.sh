@@ -1,12 +1,12 @@
 #!/bin/sh
 # The set-up finds the tools by what they are and says the one thing to do:
 # nothing at all when everything is there, the one install command for a
-# normal user (sudo, or su -c where there is no sudo), the missing tools in
-# words where there is no apt-get, a failing status when an install left
-# something missing, and Wine's 32-bit part missing unless both its ntdll.dll
-# and its 32-bit loader are there. Every tool is a stand-in in a folder of
-# its own, the system's folders a tree of its own; the stand-in apt-get only
-# writes down how it was called.
+# normal user (sudo, or su -c where sudo is missing or does not let the user
+# in), the missing tools in words where there is no apt-get, a failing
+# status when an install left something missing, and Wine's 32-bit part
+# missing unless both its ntdll.dll and its 32-bit loader are there. Every
+# tool is a stand-in in a folder of its own, the system's folders a tree of
+# its own; the stand-in apt-get only writes down how it was called.
 #   setup_test.sh SOURCE_DIR
 set -u
 source=$1
@@ -55,6 +55,8 @@ tools() {
                 chmod +x "$dir/bin/clang" "$dir/bin/clang++"
                 ;;
             user) printf '#!/bin/sh\necho 1000\n' >"$dir/bin/id" && chmod +x "$dir/bin/id" ;;
+            # A sudo that does not let this user in.
+            sudo-denied) printf '#!/bin/sh\nexit 1\n' >"$dir/bin/sudo" && chmod +x "$dir/bin/sudo" ;;
             root) printf '#!/bin/sh\necho 0\n' >"$dir/bin/id" && chmod +x "$dir/bin/id" ;;
             apt-get) printf '#!/bin/sh\necho "$*" >>"%s/apt-get.calls"\n' "$dir" >"$dir/bin/apt-get" &&
                 chmod +x "$dir/bin/apt-get" ;;
@@ -107,6 +109,13 @@ run no-windres-sudo
 case "$out" in
     *"  sudo sh -c 'apt-get update && "*"install -y --no-install-recommends llvm-19'"*) ;;
     *) fail "llvm-windres missing, as a normal user with sudo: not the sudo command: $out" ;;
+esac
+
+tools no-windres-no-rights $ALL clang-no-windres apt-get user sudo-denied
+run no-windres-no-rights
+case "$out" in
+    *"$expected"*) ;;
+    *) fail "llvm-windres missing, as a normal user whom sudo does not let in: not the su -c command: $out" ;;
 esac
 
 tools no-apt $ALL clang user
