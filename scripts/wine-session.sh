@@ -188,6 +188,15 @@ fi
     echo "lock $this_lock"
     echo "prefix $WINEPREFIX"
 } >"$lock"
+# The temporary folder of the session's programs (TMPDIR: Wine's server
+# makes its folder wine-XXXXXX there, the tests their scratch folders) is a
+# folder of the session's own in the build folder, so that nothing of them
+# stays in the user's: emptied here of what a killed session left, and
+# removed at the end once nothing of the session runs.
+session_tmp="$build/.session-tmp"
+rm -rf --one-file-system "$session_tmp" 2>/dev/null || true
+mkdir -p "$session_tmp"
+export TMPDIR="$session_tmp"
 
 xvfb_pid=""
 xvfb_started=""
@@ -202,7 +211,10 @@ cleanup() {
     rm -f "$build/.wine-session.display"
     # A clean end: nothing to end for the next session. Where something of
     # the prefix is still there, the record stays, for the next one.
-    if [ "$wine_ended" = yes ]; then : >"$lock"; fi
+    if [ "$wine_ended" = yes ]; then
+        rm -rf --one-file-system "$session_tmp" 2>/dev/null
+        : >"$lock"
+    fi
 }
 trap cleanup EXIT
 # A signal ends the command's process group (a command of its own session,
