@@ -309,7 +309,7 @@ own_files() {
 # The megabytes free on the disk of folder $1.
 free_room() { df -Pk -- "$1" 2>/dev/null | awk 'NR == 2 { print int($4 / 1024) }'; }
 no_room() {
-    echo "The disk of $build is full: $1 MB free, and a new Wine prefix needs about $prefix_room MB. Free some space, then run this again." >&2
+    echo "The disk of $build has $1 MB free, and a new Wine prefix needs about $prefix_room MB: free some space, then run this again." >&2
     exit 1
 }
 if [ -f "$WINEPREFIX/.whole" ] && [ "$(cat "$WINEPREFIX/.whole")" = shared ] && [ -n "$share" ] &&
@@ -320,13 +320,14 @@ if [ ! -f "$WINEPREFIX/.whole" ] && [ -e "$WINEPREFIX" ]; then
     echo "The Wine prefix $WINEPREFIX was not made whole (its making was cut short, as by a full disk, or an earlier version made it): it is made anew."
     rm -rf "$WINEPREFIX"
 fi
-if [ ! -e "$WINEPREFIX" ] && [ -n "$share" ] && [ -f "$share/.whole" ] &&
-    cp -al "$share" "$WINEPREFIX.new" 2>/dev/null; then
-    rm -f "$WINEPREFIX.new/wineserver" # the name of its server's folder, made anew
-    own_files "$WINEPREFIX.new"
-    if [ -f "$WINEPREFIX.new/.whole" ] && echo shared >"$WINEPREFIX.new/.whole"; then
-        mv "$WINEPREFIX.new" "$WINEPREFIX"
-    fi
+# The files of the prefix's own folder (the registry, which the other's
+# server may be writing) are copied, not linked; not the name of its
+# server's folder (wineserver), which the copy's server makes anew.
+if [ ! -e "$WINEPREFIX" ] && [ -n "$share" ] && [ -f "$share/.whole" ] && mkdir "$WINEPREFIX.new" &&
+    cp -al "$share/drive_c" "$WINEPREFIX.new/" 2>/dev/null && cp -a "$share/dosdevices" "$WINEPREFIX.new/" &&
+    find "$share" -maxdepth 1 -type f ! -name wineserver -exec cp -p -t "$WINEPREFIX.new/" {} + &&
+    own_files "$WINEPREFIX.new" && echo shared >"$WINEPREFIX.new/.whole"; then
+    mv "$WINEPREFIX.new" "$WINEPREFIX"
 fi
 rm -rf "$WINEPREFIX.new"
 own_files "$WINEPREFIX"

@@ -73,7 +73,7 @@ room)
         *) fail "the session did not say that the half-made prefix is made anew: $out" ;;
     esac
     case "$out" in
-        *"The disk of $scratch/small/b is full: "[0-9]*" MB free, and a new Wine prefix needs about "[0-9]*" MB."*) ;;
+        *"The disk of $scratch/small/b has "[0-9]*" MB free, and a new Wine prefix needs about "[0-9]*" MB: free some space"*) ;;
         *) fail "the session did not say that the disk is full, with the room free and needed: $out" ;;
     esac
     case "$out" in
