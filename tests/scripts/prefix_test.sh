@@ -119,11 +119,9 @@ default)
     mkdir "$scratch/b" "$scratch/home"
     cp -al "$WINEPREFIX" "$scratch/b/wineprefix"
     out=$(env -u WINEPREFIX HOME="$scratch/home" sh "$2/scripts/wine-program.sh" "$scratch/b" \
-        cmd /c echo prefix=%WINEPREFIX% 2>&1 | tr -d '\r')
-    case "$out" in
-        *"prefix=$scratch/b/wineprefix"*) ;;
-        *) fail "the program did not run with the build folder's prefix: $out" ;;
-    esac
+        reg add 'HKCU\Software\Tarvimotor\Default' /v Ran /d here /f 2>&1)
+    grep -q '"Ran"="here"' "$scratch/b/wineprefix/user.reg" ||
+        fail "the program did not run with the build folder's prefix: $out"
     [ ! -e "$scratch/home/.wine" ] || fail "the program made Wine's default prefix ~/.wine"
     [ -e "$scratch/b/.wine-session.lock" ] || fail "the program ran in no session of the build folder"
     ;;
