@@ -8,12 +8,13 @@
 #   simhost: the simulator loads the DLL beside it, reads the script and the
 #          channel list from such a folder, keeps the plug-in's settings and
 #          the positioner's memory in a working directory there, says their
-#          paths in UTF-8 as Linux names them, and checks the settings file.
+#          paths in UTF-8 as Linux names them, and checks the settings file;
+#   zip: zip_times fixes an archive there, as make dist runs it.
 # Runs in the Wine session of the tests.
-#   letters_test.sh CASE BUILD_DIR    (CASE: tests | simhost)
+#   letters_test.sh CASE BUILD_DIR    (CASE: tests | simhost | zip)
 set -u
 if [ $# -ne 2 ]; then
-    echo "usage: letters_test.sh tests|simhost BUILD_DIR" >&2
+    echo "usage: letters_test.sh tests|simhost|zip BUILD_DIR" >&2
     exit 2
 fi
 build=$2
@@ -89,6 +90,13 @@ simhost)
         fail "the settings check did not read the file (status $ran):"
         printf '%s\n' "$out" >&2
     fi
+    ;;
+zip)
+    cp "$build/zip_times.exe" "$folder/bin/"
+    echo "a file to pack" >"$folder/packed ü.txt"
+    (cd "$folder" && cmake -E tar cf "archive ü.zip" --format=zip "packed ü.txt") || fail "cmake wrote no archive"
+    run wine "$folder/bin/zip_times.exe" "$(windows "$folder/archive ü.zip")"
+    [ "$ran" -eq 0 ] || fail "zip_times did not fix the archive (status $ran): $out"
     ;;
 *)
     echo "letters_test.sh: unknown case $1" >&2
