@@ -69,8 +69,8 @@ llvm_words = Building the DLL with LLVM in $(LLVM_BUILD)
 all: demo
 
 # A path that the resource compiler cannot take (a single quote) is refused
-# at the start, and so is a TMPDIR that names no folder (Wine's server and
-# the tests make their folders there).
+# at the start, and so is a TMPDIR that names no folder (the compilers make
+# their files there; a Wine session runs without it).
 folders:
 ifneq ($(findstring ',$(CURDIR)$(BUILD)$(LLVM_BUILD)),)
 	@echo "The path of this checkout or of a build folder holds a single quote ('), which the resource compiler cannot take: use a folder without one." >&2; exit 1

@@ -188,15 +188,13 @@ fi
     echo "lock $this_lock"
     echo "prefix $WINEPREFIX"
 } >"$lock"
-# The temporary folder of the session's programs (TMPDIR: Wine's server
-# makes its folder wine-XXXXXX there, the tests their scratch folders) is a
-# folder of the session's own in the build folder, so that nothing of them
-# stays in the user's: emptied here of what a killed session left, and
-# removed at the end once nothing of the session runs.
-session_tmp="$build/.session-tmp"
-rm -rf --one-file-system "$session_tmp" 2>/dev/null || true
-mkdir -p "$session_tmp"
-export TMPDIR="$session_tmp"
+# The session's programs run without TMPDIR: Debian 13's Wine (10.0) ends
+# at once, with a crash, wherever it is set; they use /tmp. Debian's Wine
+# server makes a folder of its own there (wine-XXXXXX, named in the file
+# wineserver of the prefix): a new one for each session (the file is
+# removed before the server starts, so that no copy of the prefix shares
+# the folder), removed when the session ends (see cleanup).
+unset TMPDIR
 
 xvfb_pid=""
 xvfb_started=""
@@ -212,7 +210,10 @@ cleanup() {
     # A clean end: nothing to end for the next session. Where something of
     # the prefix is still there, the record stays, for the next one.
     if [ "$wine_ended" = yes ]; then
-        rm -rf --one-file-system "$session_tmp" 2>/dev/null
+        server_folder=$(cat "$WINEPREFIX/wineserver" 2>/dev/null || true)
+        case "$server_folder" in
+            wine-[A-Za-z0-9][A-Za-z0-9][A-Za-z0-9][A-Za-z0-9][A-Za-z0-9][A-Za-z0-9]) [ ! -d "/tmp/$server_folder" ] || rm -rf "/tmp/$server_folder" ;;
+        esac
         : >"$lock"
     fi
 }
@@ -331,6 +332,7 @@ if [ ! -e "$WINEPREFIX" ] && [ -n "$share" ] && [ -f "$share/.whole" ] && mkdir 
 fi
 rm -rf "$WINEPREFIX.new"
 own_files "$WINEPREFIX"
+rm -f "$WINEPREFIX/wineserver"
 if [ ! -e "$WINEPREFIX" ]; then
     room=$(free_room "$build")
     if [ -n "$room" ] && [ "$room" -lt "$prefix_room" ]; then no_room "$room"; fi

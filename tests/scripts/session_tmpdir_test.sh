@@ -1,0 +1,46 @@
+#!/bin/sh
+# A session's programs and TMPDIR (scripts/wine-session.sh): they run
+# without it (Debian 13's Wine crashes wherever it is set), so that a user's
+# TMPDIR neither stops a session nor gets anything of it; and the folder
+# that Debian's Wine server makes in /tmp for the session (named in the
+# prefix's file wineserver) is gone once the session has ended. Runs in the
+# Wine session of the tests, on a build folder beside its prefix with a
+# copy of that prefix.
+#   session_tmpdir_test.sh SOURCE_DIR
+set -u
+if [ $# -ne 1 ]; then
+    echo "usage: session_tmpdir_test.sh SOURCE_DIR" >&2
+    exit 2
+fi
+session="$1/scripts/wine-session.sh"
+if [ -z "${WINEPREFIX:-}" ] || [ ! -f "$WINEPREFIX/system.reg" ]; then
+    echo "FAIL: no Wine prefix to copy: run this inside a Wine session" >&2
+    exit 1
+fi
+scratch=$(mktemp -d "$(dirname "$WINEPREFIX")/session-test.XXXXXX") || exit 1
+trap 'rm -rf "$scratch"' EXIT
+trap 'exit 129' HUP
+trap 'exit 130' INT
+trap 'exit 143' TERM
+status=0
+fail() {
+    printf 'FAIL: %s\n' "$*" >&2
+    status=1
+}
+mkdir -p "$scratch/user-tmp" "$scratch/b"
+cp -al "$WINEPREFIX" "$scratch/b/wineprefix"
+out=$(TMPDIR="$scratch/user-tmp" sh "$session" "$scratch/b" sh -c '
+    if [ -n "${TMPDIR+set}" ]; then echo "TMPDIR is set: $TMPDIR"; exit 3; fi
+    wine cmd /c echo ran' 2>&1)
+ran=$?
+[ "$ran" -eq 0 ] || fail "the session ended with status $ran: $out"
+case "$out" in *ran*) ;; *) fail "the session's Wine program did not run: $out" ;; esac
+left=$(ls -A "$scratch/user-tmp")
+[ -z "$left" ] || fail "the session left in the user's TMPDIR: $left"
+if [ -f "$scratch/b/wineprefix/wineserver" ]; then
+    server_folder=$(cat "$scratch/b/wineprefix/wineserver")
+    [ "$server_folder" != "$(cat "$WINEPREFIX/wineserver" 2>/dev/null)" ] ||
+        fail "the session's Wine server used the folder of the prefix it was copied from"
+    [ ! -e "/tmp/$server_folder" ] || fail "the Wine server's folder /tmp/$server_folder is still there"
+fi
+exit "$status"
