@@ -84,16 +84,17 @@ static int Shown(HWND dialog, int control)
 
 // The control shows the value in force, unless it shows that already (a
 // box with "007" keeps the user's text for 7) and `always` is false (a new
-// dialog's empty boxes read as 0). A box gets the caret at the end.
-static void ShowInForce(HWND dialog, int control, bool always)
+// dialog's empty boxes read as 0). A box gets the caret at the end. True
+// when it was written.
+static bool ShowInForce(HWND dialog, int control, bool always)
 {
     int shown = always ? -1 : Shown(dialog, control);
     int value = InForce(control); // after the reading, which may have changed it
     if (value < 0 || value == shown)
-        return;
+        return false;
     if (control == IDC_AUTO_DRIVE) {
         CheckDlgButton(dialog, control, static_cast<UINT>(value));
-        return;
+        return true;
     }
     HWND box = GetDlgItem(dialog, control);
     HWND outer = s_filling;
@@ -102,34 +103,38 @@ static void ShowInForce(HWND dialog, int control, bool always)
     s_filling = outer;
     int end = GetWindowTextLengthA(box);
     SendMessageA(box, EM_SETSEL, static_cast<WPARAM>(end), end);
+    return true;
 }
 
-static void ShowSettings(HWND dialog, bool always)
+static bool ShowSettings(HWND dialog, bool always)
 {
-    ShowInForce(dialog, IDC_POSITION, always);
-    ShowInForce(dialog, IDC_STEPS, always);
-    ShowInForce(dialog, IDC_AUTO_DRIVE, always);
+    bool wrote = ShowInForce(dialog, IDC_POSITION, always);
+    wrote |= ShowInForce(dialog, IDC_STEPS, always);
+    wrote |= ShowInForce(dialog, IDC_AUTO_DRIVE, always);
+    return wrote;
 }
 
-static BOOL CALLBACK ShowSettingsIn(HWND window, LPARAM)
+static BOOL CALLBACK ShowSettingsIn(HWND window, LPARAM wrote)
 {
-    if (IsConfigDialog(window))
-        ShowSettings(window, false);
+    if (IsConfigDialog(window) && ShowSettings(window, false))
+        *reinterpret_cast<bool*>(wrote) = true;
     return TRUE;
 }
 
 // Every open dialog shows the values in force. The host's code that runs
-// while one is filled may change a value after it was read (its own
-// refresh then runs inside this one, and a box being filled may take the
-// older text last): this one goes round again until no other refresh began
-// during a round.
+// while a control is filled may change a value after it was read: its own
+// refresh then runs inside this one, and the box this one was filling may
+// take the older text last. So a round that wrote a control while another
+// refresh began is followed by another round, which finds that box.
 static void ShowSettingsInEveryDialog()
 {
-    unsigned round;
+    bool wrote = false;
+    unsigned round = 0;
     do {
+        wrote = false;
         round = ++s_refreshes;
-        EnumThreadWindows(GetCurrentThreadId(), ShowSettingsIn, 0);
-    } while (round != s_refreshes);
+        EnumThreadWindows(GetCurrentThreadId(), ShowSettingsIn, reinterpret_cast<LPARAM>(&wrote));
+    } while (wrote && round != s_refreshes);
 }
 
 // A box's number or the check box's state becomes the value in force, and
