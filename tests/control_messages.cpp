@@ -49,7 +49,8 @@ LRESULT CALLBACK ControlMessageHook::OnMessage(int code, WPARAM wParam, LPARAM l
         if (self->IsControlOfAPluginDialog(sent->hwnd)) {
             if ((!self->m_counted || self->m_counted()) && ++self->m_seen == self->m_onNumber)
                 RunOnce(self->m_onNumberCallBack);
-            if (sent->hwnd == self->m_control && sent->message == self->m_message)
+            if (sent->message == self->m_message && GetDlgCtrlID(sent->hwnd) == self->m_control &&
+                (self->m_dialog == nullptr || GetParent(sent->hwnd) == self->m_dialog))
                 RunOnce(self->m_onMessageCallBack);
         }
     }

@@ -27,11 +27,13 @@ public:
         m_onNumber = count;
         m_onNumberCallBack = callBack;
     }
-    // Runs once, when this control next receives a message of this kind.
-    void CallBackOnNext(HWND control, UINT message, std::function<void()> callBack)
+    // Runs once, when the control with this number (of this dialog; null:
+    // of any) next receives a message of this kind.
+    void CallBackOnNext(UINT message, int control, HWND dialog, std::function<void()> callBack)
     {
-        m_control = control;
         m_message = message;
+        m_control = control;
+        m_dialog = dialog;
         m_onMessageCallBack = callBack;
     }
     // Messages the controls received since the last CallBackOnMessageNumber
@@ -49,8 +51,9 @@ private:
     int m_seen = 0;
     int m_onNumber = 0;
     std::function<void()> m_onNumberCallBack;
-    HWND m_control = nullptr;
     UINT m_message = 0;
+    int m_control = 0;
+    HWND m_dialog = nullptr;
     std::function<void()> m_onMessageCallBack;
 };
 

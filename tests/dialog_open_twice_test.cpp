@@ -1,0 +1,168 @@
+// Two dialogs open at once (the host opens the dialog again from its window
+// procedure; both are owned by the host window, so both are usable): every
+// value in force shows in both, whichever of them or whatever event
+// changed it, and no box of either sets an old value back.
+#include "config_dialog_fixture.h"
+#include "control_messages.h"
+
+namespace {
+
+class TwoDialogs : public ConfigDialog {
+protected:
+    // Runs the step inside a dialog opened from the outer one; the inner
+    // closes afterwards.
+    void Inside(HWND outer, DialogScript::Step step)
+    {
+        DialogScript inner = Script();
+        inner.Inside(outer).Then(step).Then(PressOk);
+        EXPECT_EQ("", RunDialog(inner)) << "the inner dialog";
+    }
+    // Every notification a box or the check box can send that reads it:
+    // none may change what is in force.
+    static void PassEveryControl(HWND dialog)
+    {
+        for (int control : { ID_POSITION, ID_STEPS, ID_AUTO_DRIVE })
+            SetFocus(GetDlgItem(dialog, control));
+        SendMessageA(dialog, WM_COMMAND, MAKEWPARAM(ID_AUTO_DRIVE, BN_CLICKED),
+                     reinterpret_cast<LPARAM>(GetDlgItem(dialog, ID_AUTO_DRIVE)));
+        SetFocus(GetDlgItem(dialog, ID_OK));
+    }
+    static void ExpectShown(HWND dialog, const char* position, const char* steps, UINT autoDrive, const char* which)
+    {
+        EXPECT_EQ(position, BoxText(dialog, ID_POSITION)) << "Position in the " << which << " dialog";
+        EXPECT_EQ(steps, BoxText(dialog, ID_STEPS)) << "Steps in the " << which << " dialog";
+        EXPECT_EQ(autoDrive, IsDlgButtonChecked(dialog, ID_AUTO_DRIVE)) << "Auto Drive in the " << which << " dialog";
+    }
+
+    ControlMessageHook hook{ host.Window() };
+};
+
+class EditInOneOfTwoDialogs : public TwoDialogs, public testing::WithParamInterface<bool> {};
+
+} // namespace
+
+TEST_P(EditInOneOfTwoDialogs, ShowsInTheOtherAtOnceAndNothingSetsTheOldValueBack)
+{
+    const bool inInner = GetParam();
+    StartWith("[Parameters]\nPosition=5\nSteps=3\nAutoDrive=On\n");
+    DialogScript outer = Script();
+    outer.Then([&](HWND outerDialog) {
+        Inside(outerDialog, [&](HWND innerDialog) {
+            HWND edited = inInner ? innerDialog : outerDialog;
+            HWND other = inInner ? outerDialog : innerDialog;
+            Type(edited, ID_POSITION, "42");
+            EXPECT_EQ("42", BoxText(other, ID_POSITION)) << "right after the edit";
+            Type(edited, ID_STEPS, "13");
+            EXPECT_EQ("13", BoxText(other, ID_STEPS)) << "right after the edit";
+            Click(edited, ID_AUTO_DRIVE);
+            EXPECT_EQ(static_cast<UINT>(BST_UNCHECKED), IsDlgButtonChecked(other, ID_AUTO_DRIVE)) << "right after the click";
+            PassEveryControl(other);
+            PassEveryControl(edited);
+            ExpectShown(other, "42", "13", BST_UNCHECKED, "other");
+            ExpectShown(edited, "42", "13", BST_UNCHECKED, "edited");
+            host.Clear();
+            Click(other, ID_STORE);
+            Click(other, ID_STEP_EAST);
+            EXPECT_EQ(std::vector<std::string>({ "E0 31 6A 2A", "E0 31 68 F3" }), host.Messages());
+        });
+        PassEveryControl(outerDialog);
+    }).Then(PressOk);
+    EXPECT_EQ("", RunDialog(outer));
+    plugin.Exit();
+    EXPECT_EQ("42", SavedParameter("Position"));
+    EXPECT_EQ("13", SavedParameter("Steps"));
+    EXPECT_EQ("Off", SavedParameter("AutoDrive"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Dialogs, EditInOneOfTwoDialogs, testing::Values(true, false),
+                         [](const testing::TestParamInfo<bool>& param) {
+                             return std::string(param.param ? "Inner" : "Outer");
+                         });
+
+// The host reports a channel change from a hook inside the message that
+// fills a Position box, before the box takes its text: the box and the
+// others end at the new slot, and nothing sets the old one back.
+TEST_F(TwoDialogs, ChannelChangeWhileTheNewDialogFillsItsBoxEndsInTheBox)
+{
+    StartWith("[Parameters]\nPosition=1\nAutoDrive=On\n[SatPositions]\n5=192\n");
+    hook.CallBackOnNext(WM_SETTEXT, ID_POSITION, nullptr, [this] { EXPECT_EQ(5, ChangeChannel(192)); });
+    DialogScript script = Script();
+    script.Then([this](HWND dialog) {
+        EXPECT_EQ("5", BoxText(dialog, ID_POSITION));
+        PassEveryControl(dialog);
+        host.Clear();
+        Click(dialog, ID_STORE);
+        EXPECT_EQ(std::vector<std::string>({ "E0 31 6A 05" }), host.Messages());
+    }).Then(PressOk);
+    EXPECT_EQ("", RunDialog(script));
+    plugin.Exit();
+    EXPECT_EQ("5", SavedParameter("Position"));
+}
+
+TEST_F(TwoDialogs, ChannelChangeWhileAnEditIsShownInTheOtherDialogEndsInBoth)
+{
+    StartWith("[Parameters]\nPosition=1\nAutoDrive=On\n[SatPositions]\n5=192\n");
+    DialogScript outer = Script();
+    outer.Then([this](HWND outerDialog) {
+        Inside(outerDialog, [this, outerDialog](HWND innerDialog) {
+            hook.CallBackOnNext(WM_SETTEXT, ID_POSITION, outerDialog, [this] { EXPECT_EQ(5, ChangeChannel(192)); });
+            Type(innerDialog, ID_POSITION, "42");
+            // The edit came first, the channel change last: the slot of the Goto holds.
+            EXPECT_EQ("5", BoxText(outerDialog, ID_POSITION));
+            EXPECT_EQ("5", BoxText(innerDialog, ID_POSITION));
+            PassEveryControl(outerDialog);
+            host.Clear();
+            Click(innerDialog, ID_STORE);
+            EXPECT_EQ(std::vector<std::string>({ "E0 31 6A 05" }), host.Messages());
+        });
+    }).Then(PressOk);
+    EXPECT_EQ("", RunDialog(outer));
+    plugin.Exit();
+    EXPECT_EQ("5", SavedParameter("Position"));
+}
+
+// The host's window gets messages while the dialog is made (DialogBoxParamA
+// disables it first), before the dialog procedure first runs.
+TEST_F(TwoDialogs, ChannelChangeWhileTheDialogIsMadeShowsInIt)
+{
+    StartWith("[Parameters]\nPosition=1\nAutoDrive=On\n[SatPositions]\n5=192\n");
+    bool changed = false;
+    host.CallBackOnNext(WM_ENABLE, FALSE, [&] {
+        changed = true;
+        EXPECT_EQ(5, ChangeChannel(192));
+    });
+    DialogScript script = Script();
+    script.Then([](HWND dialog) { EXPECT_EQ("5", BoxText(dialog, ID_POSITION)); }).Then(PressOk);
+    EXPECT_EQ("", RunDialog(script));
+    ASSERT_TRUE(changed) << "the host was not disabled while the dialog was made";
+    EXPECT_EQ(std::vector<std::string>({ "E0 31 6B 05" }), host.Messages());
+    plugin.Exit();
+    EXPECT_EQ("5", SavedParameter("Position"));
+}
+
+TEST_F(TwoDialogs, MenuChosenAgainWhileTheOuterIsMadeRunsTheInnerFirst)
+{
+    StartWith("[Parameters]\nPosition=3\nSteps=2\n");
+    bool innerRan = false;
+    host.CallBackOnNext(WM_ENABLE, FALSE, [&] {
+        innerRan = true;
+        DialogScript inner = Script();
+        inner.Then([](HWND innerDialog) {
+            Type(innerDialog, ID_POSITION, "8");
+            Type(innerDialog, ID_STEPS, "13");
+        }).Then(PressOk);
+        EXPECT_EQ("", RunDialog(inner)) << "the inner dialog";
+    });
+    DialogScript outer = Script();
+    outer.Then([this](HWND dialog) {
+        ExpectShown(dialog, "8", "13", BST_UNCHECKED, "outer");
+        host.Clear();
+        Click(dialog, ID_STORE);
+        EXPECT_EQ(std::vector<std::string>({ "E0 31 6A 08" }), host.Messages());
+    }).Then(PressOk);
+    EXPECT_EQ("", RunDialog(outer));
+    ASSERT_TRUE(innerRan) << "the host was not disabled while the dialog was made";
+    EXPECT_EQ(nullptr, FindPluginDialog(host.Window())) << "a dialog is still open";
+    plugin.Exit();
+    EXPECT_EQ("8", SavedParameter("Position"));
+}
