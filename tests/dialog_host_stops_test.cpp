@@ -3,7 +3,9 @@
 // works only on the instance running at that moment, and on nothing when
 // none runs.
 #include "config_dialog_fixture.h"
+#include "failing_allocation.h"
 #include "freed_memory.h"
+#include "motor/motor_control.h"
 #include "settings/motor_settings.h"
 
 namespace {
@@ -145,6 +147,45 @@ TEST_F(DialogWithAHostThatStopsThePlugin, StopAndStartInsideAnInnerDialogShowThe
     EXPECT_EQ("4", SavedParameter("Steps"));
     EXPECT_EQ("On", SavedParameter("AutoDrive"));
 }
+
+// The host stops the plug-in while the dialog is open and starts it anew
+// when memory runs out for one of the two objects: the dialog stays open
+// and inert, as with no plug-in running, until OK.
+class StartOutOfMemoryWhileTheDialogIsOpen : public DialogWithAHostThatStopsThePlugin,
+                                             public testing::WithParamInterface<bool> {};
+
+TEST_P(StartOutOfMemoryWhileTheDialogIsOpen, LeavesItInert)
+{
+    const bool settingsMade = GetParam();
+    StartWith("[Parameters]\nPosition=7\nSteps=2\n");
+    host.SetTunedChannel(MakeChannel(192));
+    DialogScript script = Script();
+    script.Then([&](HWND dialog) {
+        plugin.Exit();
+        FailingAllocation failing(plugin.Module(), settingsMade ? sizeof(MotorControl) : sizeof(MotorSettings));
+        Start();
+        ASSERT_TRUE(failing.Failed()) << "the object was not allocated through malloc";
+        for (int button : { ID_DRIVE_EAST, ID_HALT, ID_DRIVE_WEST, ID_STEP_EAST, ID_STEP_WEST, ID_STORE, ID_GOTO,
+                            ID_LINK_SAVE, ID_AUTO_DRIVE })
+            Click(dialog, button);
+        Type(dialog, ID_POSITION, "3");
+        Type(dialog, ID_STEPS, "300");
+        EXPECT_EQ(0, ChangeChannel(192));
+        EXPECT_TRUE(host.Messages().empty());
+        EXPECT_EQ(0, host.ChannelQueries());
+    })
+        .Then(FocusOn(ID_POSITION))
+        .Then(FocusOn(ID_OK))
+        .Then(PressOk);
+    EXPECT_EQ("", RunDialog(script));
+    plugin.Exit();
+    EXPECT_EQ("7", SavedParameter("Position")) << "a change with one object only reached the file";
+}
+
+INSTANTIATE_TEST_SUITE_P(Objects, StartOutOfMemoryWhileTheDialogIsOpen, testing::Values(true, false),
+                         [](const testing::TestParamInfo<bool>& param) {
+                             return std::string(param.param ? "SettingsMadeMotorNot" : "MotorMadeSettingsNot");
+                         });
 
 // The host stops the plug-in (or stops and starts it) at each message its
 // window receives during a whole session of the dialog in turn: while the

@@ -181,26 +181,9 @@ static INT_PTR OnInitDialog(HWND dialog)
 // call in between.
 static INT_PTR OnCommand(HWND dialog, int control)
 {
-    switch (control) {
-    case IDOK:
+    if (control == IDOK) {
         EndDialog(dialog, IDOK);
         return TRUE;
-    case IDC_STEPS:
-    case IDC_POSITION:
-    case IDC_AUTO_DRIVE:
-        TakeControl(dialog, control);
-        return TRUE;
-    case IDC_LINK_SAVE: {
-        // The host answers from its window procedure and may stop, restart
-        // or move the plug-in meanwhile: the link goes to the instance
-        // running afterwards, at its Position then.
-        uint16_t satellite = QueryCurrentSat();
-        if (MotorSettings* settings = RunningSettings()) {
-            settings->LinkSlot(settings->GetPosition(), satellite);
-            SettingsChanged();
-        }
-        return TRUE;
-    }
     }
     MotorSettings* settings = RunningSettings();
     MotorControl* motor = RunningMotor();
@@ -214,6 +197,20 @@ static INT_PTR OnCommand(HWND dialog, int control)
     case IDC_STEP_WEST:  motor->DriveWest(settings->GetSteps()); break;
     case IDC_STORE:      motor->StoreSlot(settings->GetPosition()); break;
     case IDC_GOTO:       motor->GotoSlot(settings->GetPosition()); break;
+    case IDC_STEPS:
+    case IDC_POSITION:
+    case IDC_AUTO_DRIVE: TakeControl(dialog, control); break;
+    case IDC_LINK_SAVE: {
+        // The host answers from its window procedure and may stop, restart
+        // or move the plug-in meanwhile: the link goes to the instance
+        // running afterwards, at its Position then.
+        uint16_t satellite = QueryCurrentSat();
+        if (MotorSettings* now = RunningSettings()) {
+            now->LinkSlot(now->GetPosition(), satellite);
+            SettingsChanged();
+        }
+        break;
+    }
     default:
         return FALSE;
     }
