@@ -7,7 +7,7 @@
 
 namespace {
 
-class TwoDialogs : public ConfigDialog {
+class OpenDialogs : public ConfigDialog {
 protected:
     // Runs the step inside a dialog opened from the outer one; the inner
     // closes afterwards.
@@ -37,7 +37,7 @@ protected:
     ControlMessageHook hook{ host.Window() };
 };
 
-class EditInOneOfTwoDialogs : public TwoDialogs, public testing::WithParamInterface<bool> {};
+class EditInOneOfTwoDialogs : public OpenDialogs, public testing::WithParamInterface<bool> {};
 
 } // namespace
 
@@ -82,7 +82,7 @@ INSTANTIATE_TEST_SUITE_P(Dialogs, EditInOneOfTwoDialogs, testing::Values(true, f
 // The host reports a channel change from a hook inside the message that
 // fills a Position box, before the box takes its text: the box and the
 // others end at the new slot, and nothing sets the old one back.
-TEST_F(TwoDialogs, ChannelChangeWhileTheNewDialogFillsItsBoxEndsInTheBox)
+TEST_F(OpenDialogs, ChannelChangeWhileTheNewDialogFillsItsBoxEndsInTheBox)
 {
     StartWith("[Parameters]\nPosition=1\nAutoDrive=On\n[SatPositions]\n5=192\n");
     hook.CallBackOnNext(WM_SETTEXT, ID_POSITION, nullptr, [this] { EXPECT_EQ(5, ChangeChannel(192)); });
@@ -99,7 +99,7 @@ TEST_F(TwoDialogs, ChannelChangeWhileTheNewDialogFillsItsBoxEndsInTheBox)
     EXPECT_EQ("5", SavedParameter("Position"));
 }
 
-TEST_F(TwoDialogs, ChannelChangeWhileAnEditIsShownInTheOtherDialogEndsInBoth)
+TEST_F(OpenDialogs, ChannelChangeWhileAnEditIsShownInTheOtherDialogEndsInBoth)
 {
     StartWith("[Parameters]\nPosition=1\nAutoDrive=On\n[SatPositions]\n5=192\n");
     DialogScript outer = Script();
@@ -123,7 +123,7 @@ TEST_F(TwoDialogs, ChannelChangeWhileAnEditIsShownInTheOtherDialogEndsInBoth)
 
 // The host's window gets messages while the dialog is made (DialogBoxParamA
 // disables it first), before the dialog procedure first runs.
-TEST_F(TwoDialogs, ChannelChangeWhileTheDialogIsMadeShowsInIt)
+TEST_F(OpenDialogs, ChannelChangeWhileTheDialogIsMadeShowsInIt)
 {
     StartWith("[Parameters]\nPosition=1\nAutoDrive=On\n[SatPositions]\n5=192\n");
     bool changed = false;
@@ -140,7 +140,7 @@ TEST_F(TwoDialogs, ChannelChangeWhileTheDialogIsMadeShowsInIt)
     EXPECT_EQ("5", SavedParameter("Position"));
 }
 
-TEST_F(TwoDialogs, MenuChosenAgainWhileTheOuterIsMadeRunsTheInnerFirst)
+TEST_F(OpenDialogs, MenuChosenAgainWhileTheOuterIsMadeRunsTheInnerFirst)
 {
     StartWith("[Parameters]\nPosition=3\nSteps=2\n");
     bool innerRan = false;
@@ -165,4 +165,25 @@ TEST_F(TwoDialogs, MenuChosenAgainWhileTheOuterIsMadeRunsTheInnerFirst)
     EXPECT_EQ(nullptr, FindPluginDialog(host.Window())) << "a dialog is still open";
     plugin.Exit();
     EXPECT_EQ("8", SavedParameter("Position"));
+}
+
+// The host reports the next channel change while the open dialog shows the
+// slot of the first, before the first one's Goto: the dish is sent to the
+// slot of the last change only, and every box shows that slot.
+TEST_F(OpenDialogs, ChannelChangeReportedWhileTheDialogShowsTheLastOneSendsNoGotoBack)
+{
+    StartWith("[Parameters]\nPosition=1\nAutoDrive=On\n[SatPositions]\n5=192\n6=130\n");
+    DialogScript script = Script();
+    script.Then([this](HWND dialog) {
+        hook.CallBackOnNext(WM_SETTEXT, ID_POSITION, dialog, [this] { EXPECT_EQ(6, ChangeChannel(130)); });
+        ChangeChannel(192);
+        EXPECT_EQ(std::vector<std::string>({ "E0 31 6B 06" }), host.Messages()) << "the Goto of the first went out after the last";
+        EXPECT_EQ("6", BoxText(dialog, ID_POSITION));
+    })
+        .Then(FocusOn(ID_POSITION))
+        .Then(FocusOn(ID_OK))
+        .Then(PressOk);
+    EXPECT_EQ("", RunDialog(script));
+    plugin.Exit();
+    EXPECT_EQ("6", SavedParameter("Position"));
 }
