@@ -187,3 +187,23 @@ TEST_F(OpenDialogs, ChannelChangeReportedWhileTheDialogShowsTheLastOneSendsNoGot
     plugin.Exit();
     EXPECT_EQ("6", SavedParameter("Position"));
 }
+
+// A dialog of the host's own, with boxes of the same numbers, is none of
+// the plug-in's open dialogs: an edit shown in those leaves it alone.
+TEST_F(OpenDialogs, EditLeavesADialogOfTheHostsOwnAlone)
+{
+    StartWith("[Parameters]\nPosition=5\n");
+    HWND own = CreateWindowExA(0, "#32770", "The host's own", WS_POPUP, 0, 0, 100, 100, host.Window(), nullptr,
+                               GetModuleHandleA(nullptr), nullptr);
+    ASSERT_NE(nullptr, own);
+    HWND box = CreateWindowExA(0, "EDIT", "77", WS_CHILD, 0, 0, 50, 20, own,
+                               reinterpret_cast<HMENU>(static_cast<INT_PTR>(ID_POSITION)), GetModuleHandleA(nullptr), nullptr);
+    ASSERT_NE(nullptr, box);
+    DialogScript script = Script();
+    script.Then([](HWND dialog) { Type(dialog, ID_POSITION, "42"); }).Then(PressOk);
+    EXPECT_EQ("", RunDialog(script));
+    EXPECT_EQ("77", BoxText(own, ID_POSITION)) << "the plug-in wrote into a dialog not its own";
+    DestroyWindow(own);
+    plugin.Exit();
+    EXPECT_EQ("42", SavedParameter("Position"));
+}
