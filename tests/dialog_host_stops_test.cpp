@@ -2,9 +2,12 @@
 // message it receives while the dialog is being made or is open: the dialog
 // works only on the instance running at that moment, and on nothing when
 // none runs.
+#include <memory>
+
 #include "config_dialog_fixture.h"
 #include "failing_allocation.h"
 #include "freed_memory.h"
+#include "guarded_heap.h"
 #include "motor/motor_control.h"
 #include "settings/motor_settings.h"
 
@@ -223,6 +226,9 @@ protected:
 TEST_P(DialogStoppedAtAnyMessage, IsNoCrash)
 {
     const bool restart = GetParam();
+    // A read of freed memory, too, ends the program at once.
+    std::unique_ptr<GuardedHeap> heap(new GuardedHeap(plugin.Module()));
+    ASSERT_TRUE(heap->InPlace()) << "the DLL's heap functions were not replaced";
     host.SetTunedChannel(MakeChannel(192));
     DialogScript script = WholeSession();
     // Read-only: every start reads it, no stop writes it (which costs more
@@ -232,6 +238,7 @@ TEST_P(DialogStoppedAtAnyMessage, IsNoCrash)
     int stops = 0;
     for (int message = 1;; ++message) {
         ASSERT_LT(message, 5000) << "the session does not end";
+        GuardedHeap::SetContext("stopped at host message " + std::to_string(message));
         Start();
         FreedMemoryWatch freed(sizeof(MotorSettings));
         bool called = false;
@@ -252,6 +259,7 @@ TEST_P(DialogStoppedAtAnyMessage, IsNoCrash)
         EXPECT_EQ(nullptr, FindPluginDialog(host.Window())) << "at message " << message;
         host.Clear();
     }
+    heap.reset(); // every block freed: the plug-in was stopped
     EXPECT_GT(stops, 20) << "the session reached the host with too few messages to tell";
 }
 
