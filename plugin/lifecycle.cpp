@@ -26,11 +26,11 @@ extern "C" MotorSettings* __cdecl On_Start(uint32_t /*unused1*/, HWND hostWindow
     g_hostWindow = hostWindow;
     g_motor = new (std::nothrow) MotorControl(hostWindow);
     g_settings = new (std::nothrow) MotorSettings();
-    MotorSettings* started = g_settings;
-    // Started anew while a dialog is open: it shows the new instance (and
-    // may run the host's code, which may stop it again).
+    // Started anew while a dialog is open: it shows the new instance, and
+    // may run the host's code, which may stop or restart the plug-in: the
+    // host gets the settings object in force afterwards, never a freed one.
     SettingsChanged();
-    return started;
+    return g_settings;
 }
 
 extern "C" void __cdecl On_Exit(void)

@@ -207,3 +207,24 @@ TEST_F(OpenDialogs, EditLeavesADialogOfTheHostsOwnAlone)
     plugin.Exit();
     EXPECT_EQ("42", SavedParameter("Position"));
 }
+
+// A start refreshes the open dialog; a hook that stops the plug-in there
+// leaves the host no settings object: On_Start returns the one in force
+// afterwards, none, never the one just freed.
+TEST_F(OpenDialogs, StopInsideTheRefreshOfAStartLeavesTheHostNoFreedObject)
+{
+    StartWith("[Parameters]\nPosition=5\n");
+    DialogScript script = Script();
+    script.Then([this](HWND dialog) {
+        plugin.Exit();
+        WriteSettings("[Parameters]\nPosition=9\n");
+        bool stopped = false;
+        hook.CallBackOnNext(WM_SETTEXT, ID_POSITION, dialog, [&] {
+            stopped = true;
+            plugin.Exit();
+        });
+        EXPECT_EQ(nullptr, Start());
+        EXPECT_TRUE(stopped) << "the start did not show its Position";
+    }).Then(PressOk);
+    EXPECT_EQ("", RunDialog(script));
+}
