@@ -4,6 +4,7 @@
 // changed it, and no box of either sets an old value back.
 #include "config_dialog_fixture.h"
 #include "control_messages.h"
+#include "soiled_stack.h"
 
 namespace {
 
@@ -227,4 +228,86 @@ TEST_F(OpenDialogs, StopInsideTheRefreshOfAStartLeavesTheHostNoFreedObject)
         EXPECT_TRUE(stopped) << "the start did not show its Position";
     }).Then(PressOk);
     EXPECT_EQ("", RunDialog(script));
+}
+
+namespace {
+
+struct SecondThread {
+    OnMenuSelectFn menuSelect;
+};
+
+DWORD WINAPI OpenTheDialog(LPVOID param)
+{
+    static_cast<SecondThread*>(param)->menuSelect(MENU_CONFIGURATION);
+    return 0;
+}
+
+// A thread after it, which may get the ended one's stack: a pointer into
+// that stack then reads this pattern.
+DWORD WINAPI SoilAStack(LPVOID)
+{
+    SoilStack();
+    return 0;
+}
+
+BOOL CALLBACK FindDialogOfThread(HWND window, LPARAM found)
+{
+    char name[16] = "";
+    GetClassNameA(window, name, sizeof name);
+    if (strcmp(name, "#32770") == 0 && IsWindowVisible(window)) {
+        *reinterpret_cast<HWND*>(found) = window;
+        return FALSE;
+    }
+    return TRUE;
+}
+
+// Handles the messages other threads send to this one's windows (the host
+// window owns the other thread's dialog) until the wait ends; posted ones
+// stay queued for the dialog's loop.
+bool WaitHandlingSentMessages(std::function<bool()> done)
+{
+    for (DWORD started = GetTickCount(); GetTickCount() - started < 10000;) {
+        if (done())
+            return true;
+        MSG message;
+        PeekMessageA(&message, nullptr, 0, 0, PM_NOREMOVE | PM_QS_SENDMESSAGE);
+        MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_SENDMESSAGE);
+    }
+    return done();
+}
+
+} // namespace
+
+// Calls from two threads are outside the plug-in's contract; still, a
+// dialog that ran on a thread that has ended leaves nothing behind that a
+// dialog of this thread or a channel change would reach.
+TEST_F(OpenDialogs, DialogOfAnEndedThreadLeavesNothingBehind)
+{
+    StartWith("[Parameters]\nPosition=1\nAutoDrive=On\n[SatPositions]\n5=192\n");
+    SecondThread second = { plugin.MenuSelect };
+    DWORD threadId = 0;
+    HANDLE thread = CreateThread(nullptr, 0, OpenTheDialog, &second, 0, &threadId);
+    ASSERT_NE(nullptr, thread);
+    HWND other = nullptr;
+    ASSERT_TRUE(WaitHandlingSentMessages([&] {
+        EnumThreadWindows(threadId, FindDialogOfThread, reinterpret_cast<LPARAM>(&other));
+        return other != nullptr;
+    })) << "the second thread's dialog did not open";
+    DialogScript script = Script();
+    script.Then([&](HWND) {
+        PostMessageA(other, WM_COMMAND, IDOK, 0);
+        EXPECT_TRUE(WaitHandlingSentMessages([&] { return WaitForSingleObject(thread, 0) == WAIT_OBJECT_0; }))
+            << "the second thread did not end";
+        HANDLE soiling = CreateThread(nullptr, 0, SoilAStack, nullptr, 0, nullptr);
+        ASSERT_NE(nullptr, soiling);
+        WaitForSingleObject(soiling, INFINITE);
+        CloseHandle(soiling);
+    })
+        .Then([](HWND dialog) { Type(dialog, ID_POSITION, "7"); })
+        .Then(PressOk);
+    EXPECT_EQ("", RunDialog(script));
+    CloseHandle(thread);
+    EXPECT_EQ(5, ChangeChannel(192));
+    plugin.Exit();
+    EXPECT_EQ("5", SavedParameter("Position"));
 }
