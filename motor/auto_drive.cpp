@@ -31,7 +31,8 @@ extern "C" uint8_t __cdecl On_Channel_Change(ChannelRecord record)
     // A change the host reported while the dialogs showed this one has sent
     // the dish on already: this Goto would take it back from there.
     MotorSettings* now = RunningSettings();
+    MotorControl* motor = RunningMotor();
     if (now != nullptr && now->GetPosition() == slot)
-        g_motor->GotoSlot(slot);
+        motor->GotoSlot(slot);
     return slot;
 }

@@ -1,7 +1,7 @@
 // "The settings changed": said by whatever changes the running instance's
 // Position, Steps, Auto Drive or links, and by a start, whose new instance
-// holds values of its own; heard by whatever shows them. The lower floors
-// of the plug-in say it without knowing who listens.
+// holds values of its own; heard by whatever shows them (the dialog), so
+// that the start and the automatic drive need not know the dialog.
 #ifndef TARVIMOTOR_SETTINGS_CHANGED_H
 #define TARVIMOTOR_SETTINGS_CHANGED_H
 
