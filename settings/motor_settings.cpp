@@ -47,9 +47,12 @@ static void NumberText(WCHAR (&text)[N], const WCHAR* format, uint32_t value)
 MotorSettings::MotorSettings()
     : AutoDrive(0), Steps(1), Position(0)
 {
+    // A name longer than the profile functions take, or a file that is
+    // there but cannot be read: neither read nor written, so that the
+    // defaults are never written over the user's file.
     DWORD length = GetFullPathNameW(FILE_NAME, MAX_PATH, m_fileName, nullptr);
-    if (length == 0 || length >= MAX_PATH)
-        memcpy(m_fileName, FILE_NAME, sizeof FILE_NAME); // too long to pin: keep the relative name
+    if (length == 0 || length >= MAX_PATH || !ProfileReadable(m_fileName))
+        m_fileName[0] = L'\0';
 
     Position = static_cast<uint8_t>(ReadNumber(SECTION_PARAMETERS, KEY_POSITION, L"0", m_fileName));
     Steps = static_cast<uint8_t>(ReadNumber(SECTION_PARAMETERS, KEY_STEPS, L"1", m_fileName));
