@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "plugin_test.h"
+#include "small_filesystem.h"
+#include "unix_shell.h"
 
 namespace {
 
@@ -32,23 +34,6 @@ FILETIME LastWrite(const std::string& path)
     WIN32_FILE_ATTRIBUTE_DATA data = {};
     GetFileAttributesExA(path.c_str(), GetFileExInfoStandard, &data);
     return data.ftLastWriteTime;
-}
-
-// Every name in the folder, to see that no copy was left behind.
-std::set<std::string> Names(const std::string& folder)
-{
-    std::set<std::string> names;
-    WIN32_FIND_DATAA found;
-    HANDLE search = FindFirstFileA((folder + "\\*").c_str(), &found);
-    if (search != INVALID_HANDLE_VALUE) {
-        do {
-            std::string name = found.cFileName;
-            if (name != "." && name != "..")
-                names.insert(name);
-        } while (FindNextFileA(search, &found));
-        FindClose(search);
-    }
-    return names;
 }
 
 // The whole file the plug-in writes for these values, as it writes a new
@@ -178,118 +163,6 @@ TEST_F(PluginTest, SettingsWhoseNameIsAsLongAsANameCanBeOrWithACopyLeftBehindAre
         ASSERT_TRUE(SetCurrentDirectoryA(dir.Path().c_str()));
     }
 }
-
-namespace {
-
-typedef char*(CDECL* UnixNameFn)(LPCWSTR);
-
-// Runs a shell command of the system under Wine and waits for it (up to
-// 20 s). Empty when it ran and succeeded, else why not.
-std::string RunUnix(const ScratchDir& dir, const std::string& command)
-{
-    UnixNameFn unixName =
-        reinterpret_cast<UnixNameFn>(reinterpret_cast<void*>(GetProcAddress(GetModuleHandleA("kernel32"), "wine_get_unix_file_name")));
-    if (unixName == nullptr)
-        return "this is not Wine";
-    const std::string status = dir.File("status.txt");
-    DeleteFileA(status.c_str());
-    char* statusName = unixName(Wide(status).c_str());
-    if (statusName == nullptr)
-        return "no Unix name for the scratch folder";
-    std::string script = "PATH=/usr/sbin:/usr/bin:/sbin:/bin; export PATH; " + command + " >/dev/null 2>&1; echo $? >'" +
-                         statusName + "'";
-    HeapFree(GetProcessHeap(), 0, statusName);
-    std::string line = "/bin/sh -c \"" + script + "\"";
-    STARTUPINFOA startup = {};
-    startup.cb = sizeof startup;
-    PROCESS_INFORMATION process = {};
-    if (!CreateProcessA(nullptr, &line[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process))
-        return "cannot start /bin/sh";
-    CloseHandle(process.hThread);
-    CloseHandle(process.hProcess); // a Unix process's handle cannot be waited for: its status file can
-    for (int waited = 0; waited < 2000; ++waited) {
-        std::string said = ReadBytes(status);
-        if (said != "<unreadable>" && !said.empty() && said.back() == '\n')
-            return said == "0\n" ? "" : "it failed with status " + said.substr(0, said.size() - 1);
-        Sleep(10);
-    }
-    return "it did not finish";
-}
-
-// The Unix name of a Windows path, quoted for the shell.
-std::string UnixQuoted(const std::string& path)
-{
-    UnixNameFn unixName =
-        reinterpret_cast<UnixNameFn>(reinterpret_cast<void*>(GetProcAddress(GetModuleHandleA("kernel32"), "wine_get_unix_file_name")));
-    if (unixName == nullptr)
-        return "";
-    char* name = unixName(Wide(path).c_str());
-    if (name == nullptr)
-        return "";
-    std::string quoted = "'";
-    for (const char* c = name; *c; ++c)
-        quoted += *c == '\'' ? std::string("'\\''") : std::string(1, *c);
-    HeapFree(GetProcessHeap(), 0, name);
-    return quoted + "'";
-}
-
-// A filesystem of 64 KiB of its own, mounted on a folder of the scratch
-// folder for one test and taken away again.
-class SmallFilesystem {
-public:
-    SmallFilesystem(const ScratchDir& dir) : m_dir(dir), m_folder(MakeSubdir(dir, "small"))
-    {
-        m_quoted = UnixQuoted(m_folder);
-        if (m_quoted.empty())
-            m_error = "this is not Wine";
-        else
-            m_error = RunUnix(dir, "mount -t tmpfs -o size=64k,mode=0777 tarvimotor-test " + m_quoted);
-        m_mounted = m_error.empty();
-    }
-    ~SmallFilesystem()
-    {
-        if (m_mounted) {
-            SetCurrentDirectoryA(m_dir.Path().c_str());
-            std::string error = RunUnix(m_dir, "umount " + m_quoted);
-            EXPECT_EQ("", error) << "the small filesystem could not be taken away";
-        }
-    }
-    // Empty when it is there.
-    const std::string& Error() const { return m_error; }
-    const std::string& Folder() const { return m_folder; }
-
-    // Fills what is left to the last byte, then frees the given number of
-    // bytes again.
-    void FillLeaving(DWORD free)
-    {
-        const std::string filler = m_folder + "\\filler";
-        SetFileAttributesA(filler.c_str(), FILE_ATTRIBUTE_NORMAL);
-        DeleteFileA(filler.c_str());
-        HANDLE file = CreateFileA(filler.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-        ASSERT_NE(INVALID_HANDLE_VALUE, file);
-        static const char block[4096] = {};
-        DWORD size = 0;
-        for (DWORD chunk = sizeof block; chunk > 0; chunk /= 2) {
-            DWORD written = 0;
-            while (WriteFile(file, block, chunk, &written, nullptr) && written == chunk)
-                size += written;
-            size += written;
-        }
-        ASSERT_GE(size, free) << "the filesystem had less room than is to be left";
-        SetFilePointer(file, static_cast<LONG>(size - free), nullptr, FILE_BEGIN);
-        SetEndOfFile(file);
-        CloseHandle(file);
-    }
-
-private:
-    const ScratchDir& m_dir;
-    std::string m_folder;
-    std::string m_quoted;
-    std::string m_error;
-    bool m_mounted = false;
-};
-
-} // namespace
 
 // A settings file just under 4 KiB with a section of the user's own, on a
 // small filesystem with no room left, or a little: after a stop that
