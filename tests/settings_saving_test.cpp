@@ -266,9 +266,8 @@ TEST_F(PluginTest, AFileWhoseFullNameIsTooLongToReadIsNotWrittenOver)
         plugin.Exit();
         host.Clear();
         const std::string after = ReadBytes("Tarvimotor.ini");
-        EXPECT_TRUE(after == text) << "a name of " << length << " characters: the file was written over, Position "
-                                   << IniValue("Tarvimotor.ini", "Parameters", "Position") << ", slot 5 "
-                                   << IniValue("Tarvimotor.ini", "SatPositions", "5");
+        EXPECT_TRUE(after == text) << "a name of " << length << " characters: the file was written over"
+                                   << (after.find("5=9999") != std::string::npos ? " with the defaults" : "");
         DeleteFileA("Tarvimotor.ini");
         ASSERT_TRUE(SetCurrentDirectoryA(dir.Path().c_str()));
     }
