@@ -297,3 +297,21 @@ TEST_F(PluginTest, CopiesThatEarlierStopsLeftNeitherStallNorStopTheSave)
     EXPECT_EQ("", RunUnix(dir, "test \"$(ls " + quoted + " | wc -l)\" = 65536")) << "the folder's files changed";
     EXPECT_EQ("", RunUnix(dir, "rm -r " + quoted));
 }
+
+// A file that another program held open without sharing it while the
+// plug-in started, so that it could not be read: the stop does not write
+// the defaults over it.
+TEST_F(PluginTest, AFileThatCouldNotBeReadAtTheStartIsNotWrittenOver)
+{
+    const std::string text = UserFile("3", 20);
+    WriteSettings(text);
+    HANDLE held = CreateFileA(SettingsPath().c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(INVALID_HANDLE_VALUE, held);
+    Start();
+    CloseHandle(held);
+    ChangeChannel(192);
+    plugin.Exit();
+    const std::string after = ReadBytes(SettingsPath());
+    EXPECT_TRUE(after == text) << "the file was written over"
+                               << (after.find("5=9999") != std::string::npos ? " with the defaults" : "");
+}

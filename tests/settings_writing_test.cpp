@@ -106,8 +106,8 @@ TEST_F(PluginTest, StopWritesTheChangedValueAndTheMissingKeysAndLeavesNoCopy)
     EXPECT_EQ(std::set<std::string>({ "Tarvimotor.ini" }), Names(dir.Path())) << "a copy was left behind";
 }
 
-// Hidden (and marked for archiving) before, hidden after: the copy that
-// takes the file's place gets the file's attributes.
+// Hidden (and marked for archiving) before, hidden after: the changed file
+// keeps its attributes.
 TEST_F(PluginTest, ChangedFileKeepsItsAttributes)
 {
     const std::string probe = dir.File("probe.ini");
@@ -127,47 +127,28 @@ TEST_F(PluginTest, ChangedFileKeepsItsAttributes)
 }
 
 // A file whose full name is as long as a name can be (MAX_PATH - 1
-// characters), and one in a folder where a stop that ended half way left a
-// copy (read-only and hidden) under each name this process's first copies
-// could take: the change is written, and no copy of this stop is left.
-TEST_F(PluginTest, SettingsWhoseNameIsAsLongAsANameCanBeOrWithACopyLeftBehindAreWritten)
+// characters): the change is written, and nothing is left beside it.
+TEST_F(PluginTest, SettingsWhoseNameIsAsLongAsANameCanBeAreWritten)
 {
-    const struct {
-        size_t length;
-        bool copyLeft;
-    } cases[] = { { MAX_PATH - 1, false }, { MAX_PATH - 40, true } };
-    for (const auto& test : cases) {
-        const size_t folderLength = test.length - (sizeof "\\Tarvimotor.ini" - 1);
-        const std::string folder = MakeSubdir(dir, std::string(folderLength - dir.Path().size() - 1, 'x'));
-        ASSERT_TRUE(SetCurrentDirectoryA(folder.c_str())) << "no folder of " << folderLength << " characters";
-        const std::string file = folder + "\\Tarvimotor.ini";
-        ASSERT_EQ(test.length, file.size());
-        WriteBytes(file, LINKED_192_AT_5);
-        std::set<std::string> names = { "Tarvimotor.ini" };
-        for (int number = 1; test.copyLeft && number <= 4; ++number) {
-            char leftOver[40];
-            snprintf(leftOver, sizeof leftOver, "Tarvimotor-%lx-%x.tmp", GetCurrentProcessId(), number);
-            const std::string copy = folder + "\\" + leftOver;
-            WriteBytes(copy, "[Parameters]\r\nPosition=9\r\n");
-            ASSERT_TRUE(SetFileAttributesA(copy.c_str(), FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN));
-            names.insert(leftOver);
-        }
-        Start();
-        EXPECT_EQ(5, ChangeChannel(192));
-        plugin.Exit();
-        host.Clear();
-        EXPECT_EQ("5", IniValue(file, "Parameters", "Position"))
-            << "a file of " << test.length << " characters" << (test.copyLeft ? " with a copy left behind" : "")
-            << ": the change was not written";
-        EXPECT_EQ(names, Names(folder)) << "a file of " << test.length << " characters: a copy was left behind";
-        ASSERT_TRUE(SetCurrentDirectoryA(dir.Path().c_str()));
-    }
+    const size_t length = MAX_PATH - 1;
+    const size_t folderLength = length - (sizeof "\\Tarvimotor.ini" - 1);
+    const std::string folder = MakeSubdir(dir, std::string(folderLength - dir.Path().size() - 1, 'x'));
+    ASSERT_TRUE(SetCurrentDirectoryA(folder.c_str())) << "no folder of " << folderLength << " characters";
+    const std::string file = folder + "\\Tarvimotor.ini";
+    ASSERT_EQ(length, file.size());
+    WriteBytes(file, LINKED_192_AT_5);
+    Start();
+    EXPECT_EQ(5, ChangeChannel(192));
+    plugin.Exit();
+    EXPECT_EQ("5", IniValue(file, "Parameters", "Position")) << "the change was not written";
+    EXPECT_EQ(std::set<std::string>({ "Tarvimotor.ini" }), Names(folder)) << "a file was left beside the settings";
+    ASSERT_TRUE(SetCurrentDirectoryA(dir.Path().c_str()));
 }
 
 // A settings file just under 4 KiB with a section of the user's own, on a
 // small filesystem with no room left, or a little: after a stop that
 // changed Position the file is what it was or the whole new one, never cut,
-// and no copy is left. With room, the change is written.
+// and nothing is left beside it. With room, the change is written.
 TEST_F(PluginTest, FullDiskLeavesTheFileWhole)
 {
     SmallFilesystem small(dir);
