@@ -13,10 +13,24 @@ const int LOCK_TRIES = 1000;
 // The most the plug-in reads of a settings file.
 const ULONGLONG MOST_BYTES = 512u * 1024 * 1024;
 
+// A program that holds the file open without sharing it, as a scanner
+// does for a moment, is waited for this long (in steps of 10 ms).
+const int SHARING_TRIES = 300;
+
+static HANDLE Open(const WCHAR* file, DWORD access, DWORD disposition)
+{
+    for (int tries = 0;; ++tries) {
+        HANDLE handle = CreateFileW(file, access, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                    disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (handle != INVALID_HANDLE_VALUE || GetLastError() != ERROR_SHARING_VIOLATION || tries == SHARING_TRIES)
+            return handle;
+        Sleep(10);
+    }
+}
+
 bool ProfileReadable(const WCHAR* file)
 {
-    HANDLE handle = CreateFileW(file, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                                OPEN_EXISTING, 0, nullptr);
+    HANDLE handle = Open(file, GENERIC_READ, OPEN_EXISTING);
     if (handle != INVALID_HANDLE_VALUE) {
         CloseHandle(handle);
         return true;
@@ -194,8 +208,7 @@ void WriteProfileValues(const WCHAR* file, const ProfileValue* values, size_t co
 {
     if (file[0] == L'\0' || !IsWritable(GetFileAttributesW(file)))
         return;
-    HANDLE handle = CreateFileW(file, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    HANDLE handle = Open(file, GENERIC_READ | GENERIC_WRITE, OPEN_ALWAYS);
     if (handle == INVALID_HANDLE_VALUE)
         return;
     bool created = GetLastError() != ERROR_ALREADY_EXISTS;

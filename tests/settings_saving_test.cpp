@@ -73,6 +73,68 @@ TEST_F(PluginTest, AFileHeldOpenByAnotherProgramIsSaved)
     EXPECT_EQ(ONLY_THE_FILE, Names(dir.Path())) << "a file of the plug-in was left beside the settings";
 }
 
+namespace {
+
+// Another program that holds the file open for 300 ms without sharing it.
+class MomentaryHold {
+public:
+    explicit MomentaryHold(const std::string& file) : m_file(file)
+    {
+        m_held = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+        m_thread = CreateThread(nullptr, 0, Run, this, 0, nullptr);
+        WaitForSingleObject(m_held, 5000);
+    }
+    ~MomentaryHold()
+    {
+        WaitForSingleObject(m_thread, INFINITE);
+        CloseHandle(m_thread);
+        CloseHandle(m_held);
+    }
+    bool Held() const { return m_opened; }
+
+private:
+    static DWORD WINAPI Run(void* self)
+    {
+        MomentaryHold& hold = *static_cast<MomentaryHold*>(self);
+        HANDLE file = CreateFileA(hold.m_file.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+        hold.m_opened = file != INVALID_HANDLE_VALUE;
+        SetEvent(hold.m_held);
+        Sleep(300);
+        if (hold.m_opened)
+            CloseHandle(file);
+        return 0;
+    }
+
+    std::string m_file;
+    HANDLE m_held = nullptr;
+    HANDLE m_thread = nullptr;
+    bool m_opened = false;
+};
+
+} // namespace
+
+// Another program holds the file for a moment without sharing it, once as
+// the plug-in starts and once as it stops: the plug-in waits for it, reads
+// the file and saves.
+TEST_F(PluginTest, AFileHeldWithoutSharingForAMomentIsWaitedFor)
+{
+    WriteSettings(UserFile("3", 20));
+    {
+        MomentaryHold hold(SettingsPath());
+        ASSERT_TRUE(hold.Held());
+        Start();
+    }
+    EXPECT_EQ(5, ChangeChannel(192)) << "the settings were not read";
+    {
+        MomentaryHold hold(SettingsPath());
+        ASSERT_TRUE(hold.Held());
+        plugin.Exit();
+    }
+    EXPECT_EQ("5", SavedParameter("Position")) << "the stop was lost";
+    EXPECT_EQ("On", SavedParameter("AutoDrive")) << "the defaults were written";
+    EXPECT_EQ(ONLY_THE_FILE, Names(dir.Path())) << "a file of the plug-in was left beside the settings";
+}
+
 // A folder in which no new file can be made (a filesystem with no inode
 // left), the settings file writable: the stop saves.
 TEST_F(PluginTest, AFolderWhereNoNewFileCanBeMadeStillGetsTheSave)
@@ -314,4 +376,21 @@ TEST_F(PluginTest, AFileThatCouldNotBeReadAtTheStartIsNotWrittenOver)
     const std::string after = ReadBytes(SettingsPath());
     EXPECT_TRUE(after == text) << "the file was written over"
                                << (after.find("5=9999") != std::string::npos ? " with the defaults" : "");
+}
+
+// The settings' folder is gone by the stop: the stop writes nothing and
+// makes nothing, neither the folder nor a file where the host went.
+TEST_F(PluginTest, AFolderGoneByTheStopGetsNothingWritten)
+{
+    const std::string folder = MakeSubdir(dir, "gone");
+    ASSERT_TRUE(SetCurrentDirectoryA(folder.c_str()));
+    WriteBytes(folder + "\\Tarvimotor.ini", UserFile("3", 20));
+    Start();
+    EXPECT_EQ(5, ChangeChannel(192));
+    ASSERT_TRUE(SetCurrentDirectoryA(dir.Path().c_str()));
+    ASSERT_TRUE(DeleteFileA((folder + "\\Tarvimotor.ini").c_str()));
+    ASSERT_TRUE(RemoveDirectoryA(folder.c_str()));
+    plugin.Exit();
+    EXPECT_FALSE(FileExists(folder)) << "the folder was made again";
+    EXPECT_EQ(std::set<std::string>(), Names(dir.Path())) << "a file was written where the host went";
 }
