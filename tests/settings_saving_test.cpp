@@ -246,8 +246,9 @@ private:
             if (file == INVALID_HANDLE_VALUE)
                 continue;
             DWORD written = 0;
-            while (WriteFile(file, block, sizeof block, &written, nullptr) && written == sizeof block) {
-            }
+            DWORD size = 0; // at most 1 MiB: where the small filesystem is gone, the disk beneath is not filled
+            while (size < 1024 * 1024 && WriteFile(file, block, sizeof block, &written, nullptr) && written == sizeof block)
+                size += written;
             InterlockedIncrement(&m_fulls);
             CloseHandle(file);
             DeleteFileA(m_file.c_str());

@@ -4,6 +4,10 @@
 
 #include "unix_shell.h"
 
+// The most a small filesystem holds, and the most a test fills it with:
+// where it is gone, the disk beneath is never filled.
+const ULONGLONG MOST_BYTES = 1024 * 1024;
+
 // Waits while any process holds the marker open (the test program, or the
 // Wine server for it), then takes the filesystem away.
 static const char WATCHER[] = "marker=$(readlink -f \"$1\")\n"
@@ -36,8 +40,13 @@ SmallFilesystem::SmallFilesystem(const ScratchDir& dir, const std::string& optio
                                " && (setsid sh " + UnixQuoted(watcher) + " " + UnixQuoted(marker) + " " + m_quoted +
                                " </dev/null >/dev/null 2>&1 &)");
     m_mounted = m_error.empty();
-    if (!m_mounted)
+    if (!m_mounted) {
         m_error = "mount -t tmpfs " + m_error;
+        return;
+    }
+    ULARGE_INTEGER available, total, free;
+    if (!GetDiskFreeSpaceExA(m_folder.c_str(), &available, &total, &free) || total.QuadPart > MOST_BYTES)
+        m_error = "the folder is not on the small filesystem"; // nothing is filled there
 }
 
 SmallFilesystem::~SmallFilesystem()
@@ -62,10 +71,11 @@ void SmallFilesystem::FillLeaving(DWORD free)
     DWORD size = 0;
     for (DWORD chunk = sizeof block; chunk > 0; chunk /= 2) {
         DWORD written = 0;
-        while (WriteFile(file, block, chunk, &written, nullptr) && written == chunk)
+        while (size < MOST_BYTES && WriteFile(file, block, chunk, &written, nullptr) && written == chunk)
             size += written;
         size += written;
     }
+    ASSERT_LT(size, MOST_BYTES) << "the small filesystem is gone: the disk beneath is not filled";
     ASSERT_GE(size, free) << "the filesystem had less room than is to be left";
     SetFilePointer(file, static_cast<LONG>(size - free), nullptr, FILE_BEGIN);
     SetEndOfFile(file);
