@@ -314,7 +314,7 @@ private:
 // other), every key of the user's kept, and no copy is left.
 TEST_F(PluginTest, TwoHostsStoppingAtOneMomentLeaveOneWholeFile)
 {
-    const int rounds = 40;
+    const int rounds = 10; // two stops not kept apart mix the file in the first
     const int userKeys = 300; // a file of some 12 KB: each write takes a while
     std::vector<int> first(60, 9999), shared(60, 9999), one(60, 9999), other(60, 9999);
     for (int slot = 21; slot <= 39; ++slot)
