@@ -167,22 +167,41 @@ static bool Holds(HANDLE file, const char* bytes, size_t size)
     return true;
 }
 
-// The new text in the file's place, or the old one whole. The room for a
-// longer text is taken first, by writing its end after the old text's end:
-// where the disk is full that fails before any old byte is touched, and
-// the file is cut back to the old text. The rest then goes into room the
-// file has. What the file then holds is read back; where it is not the
-// new text, the old one is put back.
+// Line breaks after the old text's end, as many bytes as the new text is
+// longer: the room it needs, taken before any old byte is touched. Were the
+// host to end right after, the file would read as before.
+static bool TakeRoom(HANDLE file, ULONGLONG end, size_t size, size_t width)
+{
+    char breaks[512];
+    for (size_t i = 0; i < sizeof breaks; ++i)
+        breaks[i] = width == 2 && (end + i) % 2 != 0 ? '\0' : '\n';
+    while (size > 0) {
+        size_t part = size < sizeof breaks ? size : sizeof breaks;
+        if (!WriteAt(file, end, breaks, part))
+            return false;
+        end += part;
+        size -= part;
+    }
+    return true;
+}
+
+// The new text in the file's place, or the old one whole. Where the new
+// text is longer, its room is taken first: on a full disk that fails, and
+// the file is cut back to the old text. The new text then goes into room
+// the file has, in one write from its first change on. What the file then
+// holds is read back; where it is not the new text, the old one is put
+// back.
 static bool PutInPlace(HANDLE file, const char* old, size_t oldSize, const ProfileText& text)
 {
-    if (text.size > oldSize && !WriteAt(file, oldSize, text.bytes + oldSize, text.size - oldSize)) {
+    if (text.size > oldSize && !TakeRoom(file, oldSize, text.size - oldSize, text.width)) {
         EndAt(file, oldSize);
         return false;
     }
-    size_t common = text.size < oldSize ? text.size : oldSize;
-    size_t from = text.from < common ? text.from : common;
-    if (WriteAt(file, from, text.bytes + from, common - from) && EndAt(file, text.size) && FlushFileBuffers(file) &&
-        Holds(file, text.bytes, text.size))
+    size_t from = text.from < oldSize ? text.from : oldSize;
+    if (from > text.size)
+        from = text.size;
+    if (WriteAt(file, from, text.bytes + from, text.size - from) && (text.size >= oldSize || EndAt(file, text.size)) &&
+        FlushFileBuffers(file) && Holds(file, text.bytes, text.size))
         return true;
     WriteAt(file, from, old + from, oldSize - from);
     EndAt(file, oldSize);

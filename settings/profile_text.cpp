@@ -132,6 +132,7 @@ bool EditedProfileText(const char* old, size_t size, const ProfileValue* values,
     result.bytes = nullptr;
     result.size = 0;
     result.from = 0;
+    result.width = 1;
     const unsigned char* bytes = reinterpret_cast<const unsigned char*>(old);
     Units text = { bytes, 1, size };
     size_t first = 0; // the first unit after the byte-order mark
@@ -282,5 +283,6 @@ bool EditedProfileText(const char* old, size_t size, const ProfileValue* values,
     result.bytes = reinterpret_cast<char*>(out.bytes);
     result.size = out.size;
     result.from = edits[0].at * text.width;
+    result.width = text.width;
     return true;
 }

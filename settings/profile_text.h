@@ -8,11 +8,12 @@
 #include "profile_file.h"
 
 // A text of the process heap (HeapFree); the bytes before `from` are the
-// old text's own.
+// old text's own; its characters are of `width` bytes (2 for UTF-16).
 struct ProfileText {
     char* bytes;
     size_t size;
     size_t from;
+    size_t width;
 };
 
 // The old text (ANSI, UTF-8 or UTF-16 with its byte-order mark) with each

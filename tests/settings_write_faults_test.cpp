@@ -220,36 +220,52 @@ const FailingCall FAILING_CALLS[] = {
 
 } // namespace
 
+// A file with every key of the plug-in, whose stop's text is shorter.
+std::string ShorteningText()
+{
+    std::string text = "[Parameters]\r\nPosition=123\r\nSteps=1\r\nAutoDrive=On\r\n[SatPositions]\r\n";
+    for (int slot = 1; slot <= 59; ++slot)
+        text += std::to_string(slot) + (slot == 5 ? "=0192\r\n" : "=9999\r\n");
+    return text + "[Mine]\r\nkey=value\r\n";
+}
+
 // Each call of the stop's open, read, write, new end and flush fails in
-// turn, the first call, then the second, and so on, for a file that is
-// there and for none: the file is the whole old text or the whole new one
-// (none where there was none), and nothing else is in the folder.
+// turn, the first call, then the second, and so on, for a file whose new
+// text is longer, one whose new text is shorter, and none: the file is the
+// whole old text or the whole new one (none where there was none), and
+// nothing else is in the folder.
 TEST_F(PluginTest, EachFailingCallOfTheStopLeavesTheFileWholeAndNothingBeside)
 {
-    WriteSettings(OLD_TEXT);
-    Start();
-    ChangeChannel(192);
-    plugin.Exit();
-    host.Clear();
-    const std::string newText = ReadBytes(SettingsPath());
-    ASSERT_NE(std::string::npos, newText.find("Position=5\r\nAutoDrive=On\r\nSteps=1\r\n")) << newText;
-    DeleteFileA(SettingsPath().c_str());
-    Start();
-    plugin.Exit();
-    host.Clear();
-    const std::string createdText = ReadBytes(SettingsPath());
+    const struct {
+        const char* title;
+        std::string old; // empty: no file
+    } cases[] = { { "a longer text", OLD_TEXT }, { "a shorter text", ShorteningText() }, { "no file", "" } };
+    std::string stopped[3];
+    for (size_t c = 0; c < 3; ++c) {
+        DeleteFileA(SettingsPath().c_str());
+        if (!cases[c].old.empty())
+            WriteSettings(cases[c].old);
+        Start();
+        ChangeChannel(192);
+        plugin.Exit();
+        host.Clear();
+        stopped[c] = ReadBytes(SettingsPath());
+        ASSERT_NE(std::string::npos, stopped[c].find(cases[c].old.empty() ? "Position=0\r\n" : "Position=5\r\n"))
+            << cases[c].title << ": " << stopped[c];
+    }
+    ASSERT_GT(stopped[0].size(), cases[0].old.size());
+    ASSERT_LT(stopped[1].size(), cases[1].old.size());
 
     for (const FailingCall& call : FAILING_CALLS) {
-        for (bool fileThere : { true, false }) {
-            int failed = 0;
+        int failed = 0;
+        for (size_t c = 0; c < 3; ++c) {
+            const bool fileThere = !cases[c].old.empty();
             for (s_failing = 1;; ++s_failing) {
+                DeleteFileA(SettingsPath().c_str());
                 if (fileThere)
-                    WriteSettings(OLD_TEXT);
-                else
-                    DeleteFileA(SettingsPath().c_str());
+                    WriteSettings(cases[c].old);
                 Start();
-                if (fileThere)
-                    ChangeChannel(192);
+                ChangeChannel(192);
                 s_made = 0;
                 {
                     ReplacedImport failing(plugin.Module(), call.function, call.replacement);
@@ -261,18 +277,15 @@ TEST_F(PluginTest, EachFailingCallOfTheStopLeavesTheFileWholeAndNothingBeside)
                 host.Clear();
                 const std::string after = ReadBytes(SettingsPath());
                 const std::string what = std::string(call.function) + " failing at its call " + std::to_string(s_failing) +
-                                         (fileThere ? ", the file there" : ", no file");
-                if (fileThere)
-                    EXPECT_TRUE(after == OLD_TEXT || after == newText) << what << ": the file is left as " << after;
-                else
-                    EXPECT_TRUE(after == "<unreadable>" || after == createdText) << what << ": the file is left as " << after;
-                EXPECT_EQ(Only(fileThere || after != "<unreadable>"), Names(dir.Path())) << what << ": a file was left beside";
+                                         ", " + cases[c].title;
+                const std::string before = fileThere ? cases[c].old : "<unreadable>";
+                EXPECT_TRUE(after == before || after == stopped[c]) << what << ": the file is left as " << after;
+                EXPECT_EQ(Only(after != "<unreadable>"), Names(dir.Path())) << what << ": a file was left beside";
                 if (s_made < s_failing)
                     break; // every call has failed once
-                failed += after != newText && after != createdText;
+                failed += after != stopped[c];
             }
-            EXPECT_GT(failed, 0) << call.function << (fileThere ? ", the file there" : ", no file")
-                                 << ": no failing call kept the stop from saving; the test tried nothing";
         }
+        EXPECT_GT(failed, 0) << call.function << ": no failing call kept the stop from saving; the test tried nothing";
     }
 }
