@@ -160,6 +160,9 @@ int s_failing = 0;
 int s_made = 0;
 const ReplacedImport* s_failed = nullptr;
 
+// WriteFile finds no room from that call on, as on a disk that stays full.
+bool s_fromThenOn = false;
+
 bool Fails()
 {
     if (++s_made != s_failing)
@@ -182,10 +185,23 @@ BOOL WINAPI FailingReadFile(HANDLE file, LPVOID bytes, DWORD size, LPDWORD got, 
 
 BOOL WINAPI FailingWriteFile(HANDLE file, LPCVOID bytes, DWORD size, LPDWORD written, LPOVERLAPPED overlapped)
 {
+    const auto write = Original<decltype(&WriteFile)>(*s_failed);
+    if (s_fromThenOn) {
+        // A disk full from that call on: what goes past the file's end
+        // finds no room, what lies within it is written.
+        LARGE_INTEGER zero = {}, at = {}, length = {};
+        if (++s_made < s_failing || !SetFilePointerEx(file, zero, &at, FILE_CURRENT) || !GetFileSizeEx(file, &length) ||
+            at.QuadPart + size <= length.QuadPart)
+            return write(file, bytes, size, written, overlapped);
+        DWORD within = at.QuadPart < length.QuadPart ? static_cast<DWORD>(length.QuadPart - at.QuadPart) : 0;
+        write(file, bytes, within, written, overlapped);
+        SetLastError(ERROR_DISK_FULL);
+        return FALSE;
+    }
     if (!Fails())
-        return Original<decltype(&WriteFile)>(*s_failed)(file, bytes, size, written, overlapped);
+        return write(file, bytes, size, written, overlapped);
     // Half of it written, as on a disk that filled meanwhile.
-    Original<decltype(&WriteFile)>(*s_failed)(file, bytes, size / 2, written, overlapped);
+    write(file, bytes, size / 2, written, overlapped);
     SetLastError(ERROR_DISK_FULL);
     return FALSE;
 }
@@ -208,14 +224,16 @@ std::set<std::string> Only(bool file)
 struct FailingCall {
     const char* function;
     void* replacement;
+    bool fromThenOn;
 };
 
 const FailingCall FAILING_CALLS[] = {
-    { "CreateFileW", reinterpret_cast<void*>(&FailingCreateFileW) },
-    { "ReadFile", reinterpret_cast<void*>(&FailingReadFile) },
-    { "WriteFile", reinterpret_cast<void*>(&FailingWriteFile) },
-    { "SetEndOfFile", reinterpret_cast<void*>(&FailingSetEndOfFile) },
-    { "FlushFileBuffers", reinterpret_cast<void*>(&FailingFlushFileBuffers) },
+    { "CreateFileW", reinterpret_cast<void*>(&FailingCreateFileW), false },
+    { "ReadFile", reinterpret_cast<void*>(&FailingReadFile), false },
+    { "WriteFile", reinterpret_cast<void*>(&FailingWriteFile), false },
+    { "SetEndOfFile", reinterpret_cast<void*>(&FailingSetEndOfFile), false },
+    { "FlushFileBuffers", reinterpret_cast<void*>(&FailingFlushFileBuffers), false },
+    { "WriteFile", reinterpret_cast<void*>(&FailingWriteFile), true },
 };
 
 } // namespace
@@ -231,9 +249,10 @@ std::string ShorteningText()
 
 // Each call of the stop's open, read, write, new end and flush fails in
 // turn, the first call, then the second, and so on, for a file whose new
-// text is longer, one whose new text is shorter, and none: the file is the
-// whole old text or the whole new one (none where there was none), and
-// nothing else is in the folder.
+// text is longer, one whose new text is shorter, and none; and the disk is
+// full from each write on, so that no write past the file's end finds
+// room: the file is the whole old text or the whole new one (none where
+// there was none), and nothing else is in the folder.
 TEST_F(PluginTest, EachFailingCallOfTheStopLeavesTheFileWholeAndNothingBeside)
 {
     const struct {
@@ -258,6 +277,7 @@ TEST_F(PluginTest, EachFailingCallOfTheStopLeavesTheFileWholeAndNothingBeside)
 
     for (const FailingCall& call : FAILING_CALLS) {
         int failed = 0;
+        s_fromThenOn = call.fromThenOn;
         for (size_t c = 0; c < 3; ++c) {
             const bool fileThere = !cases[c].old.empty();
             for (s_failing = 1;; ++s_failing) {
@@ -277,7 +297,7 @@ TEST_F(PluginTest, EachFailingCallOfTheStopLeavesTheFileWholeAndNothingBeside)
                 host.Clear();
                 const std::string after = ReadBytes(SettingsPath());
                 const std::string what = std::string(call.function) + " failing at its call " + std::to_string(s_failing) +
-                                         ", " + cases[c].title;
+                                         (call.fromThenOn ? ", the disk full from then on" : "") + ", " + cases[c].title;
                 const std::string before = fileThere ? cases[c].old : "<unreadable>";
                 EXPECT_TRUE(after == before || after == stopped[c]) << what << ": the file is left as " << after;
                 EXPECT_EQ(Only(after != "<unreadable>"), Names(dir.Path())) << what << ": a file was left beside";
@@ -288,4 +308,5 @@ TEST_F(PluginTest, EachFailingCallOfTheStopLeavesTheFileWholeAndNothingBeside)
         }
         EXPECT_GT(failed, 0) << call.function << ": no failing call kept the stop from saving; the test tried nothing";
     }
+    s_fromThenOn = false;
 }
