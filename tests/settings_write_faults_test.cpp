@@ -206,6 +206,19 @@ BOOL WINAPI FailingWriteFile(HANDLE file, LPCVOID bytes, DWORD size, LPDWORD wri
     return FALSE;
 }
 
+// Half of it written, and all of it said to be: a write whose failure is
+// told to no one.
+BOOL WINAPI LyingWriteFile(HANDLE file, LPCVOID bytes, DWORD size, LPDWORD written, LPOVERLAPPED overlapped)
+{
+    const auto write = Original<decltype(&WriteFile)>(*s_failed);
+    if (!Fails())
+        return write(file, bytes, size, written, overlapped);
+    BOOL wrote = write(file, bytes, size / 2, written, overlapped);
+    if (written != nullptr)
+        *written = size;
+    return wrote;
+}
+
 BOOL WINAPI FailingSetEndOfFile(HANDLE file)
 {
     return Fails() ? FALSE : Original<decltype(&SetEndOfFile)>(*s_failed)(file);
@@ -234,6 +247,7 @@ const FailingCall FAILING_CALLS[] = {
     { "SetEndOfFile", reinterpret_cast<void*>(&FailingSetEndOfFile), false },
     { "FlushFileBuffers", reinterpret_cast<void*>(&FailingFlushFileBuffers), false },
     { "WriteFile", reinterpret_cast<void*>(&FailingWriteFile), true },
+    { "WriteFile", reinterpret_cast<void*>(&LyingWriteFile), false },
 };
 
 } // namespace
@@ -248,11 +262,12 @@ std::string ShorteningText()
 }
 
 // Each call of the stop's open, read, write, new end and flush fails in
-// turn, the first call, then the second, and so on, for a file whose new
-// text is longer, one whose new text is shorter, and none; and the disk is
-// full from each write on, so that no write past the file's end finds
-// room: the file is the whole old text or the whole new one (none where
-// there was none), and nothing else is in the folder.
+// turn (a write also by saying it wrote all when it wrote half), the first
+// call, then the second, and so on, for a file whose new text is longer,
+// one whose new text is shorter, and none; and the disk is full from each
+// write on, so that no write past the file's end finds room: the file is
+// the whole old text or the whole new one (none where there was none), and
+// nothing else is in the folder.
 TEST_F(PluginTest, EachFailingCallOfTheStopLeavesTheFileWholeAndNothingBeside)
 {
     const struct {
