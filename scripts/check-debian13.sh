@@ -59,11 +59,13 @@ if [ "${1:-}" = --in-tree ]; then
     on --bind /sys "$tree/sys"
     mount -o remount,bind,ro "$tree/sys"
     on --bind "$archives" "$tree/var/cache/apt/archives"
+    # The environment of a login shell on a bare system (su - USER): no
+    # locale variable at all.
     if [ "$who" = root ]; then
-        chroot "$tree" /usr/bin/env -i HOME=/root USER=root LOGNAME=root PATH="$path" LANG=C.UTF-8 "$@" &
+        chroot "$tree" /usr/bin/env -i HOME=/root USER=root LOGNAME=root PATH="$path" "$@" &
     else
         chroot "$tree" /usr/bin/setpriv --reuid="$who" --regid="$who" --init-groups \
-            /usr/bin/env -i HOME="/home/$who" USER="$who" LOGNAME="$who" PATH="$path" LANG=C.UTF-8 "$@" &
+            /usr/bin/env -i HOME="/home/$who" USER="$who" LOGNAME="$who" PATH="$path" "$@" &
     fi
     child=$!
     status=0

@@ -54,6 +54,25 @@ export WINEARCH=win32
 export WINEDEBUG=-all
 # No mono or gecko installer prompts: the tests need neither.
 export WINEDLLOVERRIDES="mscoree,mshtml="
+# Wine names Unix files in the character set of the locale in force: in any
+# other than UTF-8 (no locale set, LC_ALL=C, a locale that is not
+# installed) a file named in Greek or Japanese letters cannot be made. There
+# the session's locale is C.UTF-8, or another UTF-8 locale the system has
+# (all of it: one category not installed would leave every other at C).
+if [ "$(locale charmap 2>/dev/null)" != UTF-8 ]; then
+    utf8=""
+    for candidate in C.UTF-8 $(locale -a 2>/dev/null | grep -i 'utf-*8'); do
+        if [ "$(LC_ALL=$candidate locale charmap 2>/dev/null)" = UTF-8 ]; then
+            utf8=$candidate
+            break
+        fi
+    done
+    if [ -z "$utf8" ]; then
+        echo "wine-session.sh: no UTF-8 locale is installed (see locale -a): Wine cannot name files in letters outside ASCII." >&2
+    else
+        export LC_ALL="$utf8"
+    fi
+fi
 
 # The session's lock: a kernel lock on a file of the build tree, held by
 # this script alone (no process it starts gets the descriptor, hence the
