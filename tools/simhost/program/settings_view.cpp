@@ -13,10 +13,7 @@ namespace {
 
 std::string Ini(const std::string& file, const char* section, const char* key, const char* missing = "")
 {
-    // At most 9 characters, as the plug-in reads them.
-    char value[10];
-    GetPrivateProfileStringA(section, key, missing, value, sizeof value, file.c_str());
-    return value;
+    return PluginText(file, section, key, missing); // at most 9 characters, as the plug-in reads them
 }
 
 std::string ChannelsOn(int satellite, const std::vector<Channel>& channels)
