@@ -2,14 +2,14 @@
 // channel's satellite unless the dish is already there.
 #include "../plugin/exports.h"
 #include "../plugin/globals.h"
+#include "../plugin/settings_changed.h"
 #include "../settings/motor_settings.h"
 #include "motor_control.h"
-#include "../ui/config_dialog.h"
 
 extern "C" uint8_t __cdecl On_Channel_Change(ChannelRecord record)
 {
-    MotorSettings* settings = g_settings;
-    if (settings == nullptr || g_motor == nullptr) // not started, stopped, or out of memory
+    MotorSettings* settings = RunningSettings();
+    if (settings == nullptr)
         return 0;
     if (!settings->GetAutoDrive())
         return 0;
@@ -20,14 +20,19 @@ extern "C" uint8_t __cdecl On_Channel_Change(ChannelRecord record)
     if (slot == settings->GetPosition() && g_pendingInitialGoto == 0)
         return 0;
 
-    // Recorded before the host gets the Goto: while it sends, the host may
-    // stop the plug-in, start it anew or report the next channel change, and
-    // afterwards nothing read before the call may be used any more. A change
-    // reported meanwhile then leaves Position at the slot of the last Goto.
+    // Recorded, and shown, before the host gets the Goto: while it sends,
+    // and while a dialog shows the new slot, the host may stop the plug-in,
+    // start it anew or report the next channel change, and afterwards
+    // nothing read before the call may be used any more. A change reported
+    // meanwhile then leaves Position at the slot of the last Goto.
     settings->SetPosition(slot);
     g_pendingInitialGoto = 0;
-    ShowPositionInOpenDialog(slot);
-    if (MotorControl* motor = g_motor)
+    SettingsChanged();
+    // A change the host reported while the dialogs showed this one has sent
+    // the dish on already: this Goto would take it back from there.
+    MotorSettings* now = RunningSettings();
+    MotorControl* motor = RunningMotor();
+    if (now != nullptr && now->GetPosition() == slot)
         motor->GotoSlot(slot);
     return slot;
 }

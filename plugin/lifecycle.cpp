@@ -6,7 +6,7 @@
 #include "globals.h"
 #include "../motor/motor_control.h"
 #include "../settings/motor_settings.h"
-#include "../ui/config_dialog.h"
+#include "settings_changed.h"
 
 static const char ID_NAME[] = "Tarvimotor";
 
@@ -19,15 +19,17 @@ extern "C" BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID /*reserv
 
 extern "C" MotorSettings* __cdecl On_Start(uint32_t /*unused1*/, HWND hostWindow, uint32_t /*unused3*/, uint32_t /*unused4*/)
 {
-    // A second start without a stop first finishes the running instance, so
+    // A second start without a stop first finishes what the first made (a
+    // running instance, or the one object a failed allocation left), so
     // its settings are written and nothing leaks.
-    if (g_motor != nullptr || g_settings != nullptr)
-        On_Exit();
+    On_Exit();
     g_hostWindow = hostWindow;
     g_motor = new (std::nothrow) MotorControl(hostWindow);
     g_settings = new (std::nothrow) MotorSettings();
-    // Started anew while the dialog is open: it shows the new instance.
-    ShowSettingsInOpenDialog();
+    // Started anew while a dialog is open: it shows the new instance, and
+    // may run the host's code, which may stop or restart the plug-in: the
+    // host gets the settings object in force afterwards, never a freed one.
+    SettingsChanged();
     return g_settings;
 }
 

@@ -4,35 +4,11 @@
 #include <string.h>
 #include <wchar.h>
 
-#include "decimal_text.h"
 #include "profile_file.h"
+#include "stored_settings.h"
 
-static const WCHAR FILE_NAME[] = L".\\Tarvimotor.ini";
-static const WCHAR SECTION_PARAMETERS[] = L"Parameters";
-static const WCHAR SECTION_SAT_POSITIONS[] = L"SatPositions";
-static const WCHAR KEY_POSITION[] = L"Position";
-static const WCHAR KEY_STEPS[] = L"Steps";
-static const WCHAR KEY_AUTO_DRIVE[] = L"AutoDrive";
-static const WCHAR AUTO_DRIVE_ON[] = L"On";
-static const WCHAR AUTO_DRIVE_OFF[] = L"Off";
-
-// At most nine characters and the zero byte reach the conversion.
-const size_t VALUE_BUFFER = 10;
 // Position, Steps, AutoDrive and the 59 slots.
 const size_t VALUE_COUNT = 3 + SLOT_COUNT - 1;
-
-static int32_t ReadNumber(const WCHAR* section, const WCHAR* key, const WCHAR* fallback, const WCHAR* file)
-{
-    char text[VALUE_BUFFER];
-    ReadProfileText(file, section, key, fallback, text, sizeof text);
-    return DecimalValue(text);
-}
-
-// The key of a slot, "1" to "59".
-static void SlotKey(unsigned slot, WCHAR (&key)[10])
-{
-    swprintf(key, sizeof key / sizeof key[0], L"%u", slot);
-}
 
 // A number as the file holds it ("%d" or "%04d"); the buffer's size is
 // checked here, where it is known, for the longest text of a 16-bit value.
@@ -47,23 +23,13 @@ static void NumberText(WCHAR (&text)[N], const WCHAR* format, uint32_t value)
 MotorSettings::MotorSettings()
     : AutoDrive(0), Steps(1), Position(0)
 {
-    DWORD length = GetFullPathNameW(FILE_NAME, MAX_PATH, m_fileName, nullptr);
-    if (length == 0 || length >= MAX_PATH)
-        memcpy(m_fileName, FILE_NAME, sizeof FILE_NAME); // too long to pin: keep the relative name
-
-    Position = static_cast<uint8_t>(ReadNumber(SECTION_PARAMETERS, KEY_POSITION, L"0", m_fileName));
-    Steps = static_cast<uint8_t>(ReadNumber(SECTION_PARAMETERS, KEY_STEPS, L"1", m_fileName));
-
-    char text[VALUE_BUFFER];
-    ReadProfileText(m_fileName, SECTION_PARAMETERS, KEY_AUTO_DRIVE, AUTO_DRIVE_OFF, text, sizeof text);
-    AutoDrive = strcmp(text, "On") == 0 ? 1 : 0;
-
-    SatPositions[0] = SAT_UNLINKED; // never read, saved or searched
-    for (unsigned slot = 1; slot < SLOT_COUNT; ++slot) {
-        WCHAR key[10];
-        SlotKey(slot, key);
-        SatPositions[slot] = static_cast<uint16_t>(ReadNumber(SECTION_SAT_POSITIONS, key, L"9999", m_fileName));
-    }
+    SettingsFileName(m_fileName);
+    StoredSettings stored;
+    ReadStoredSettings(m_fileName, stored);
+    AutoDrive = stored.autoDrive;
+    Steps = stored.steps;
+    Position = stored.position;
+    memcpy(SatPositions, stored.satPositions, sizeof SatPositions);
 }
 
 MotorSettings::~MotorSettings()

@@ -36,8 +36,9 @@ private:
     uint16_t SatPositions[SLOT_COUNT];
     // The settings file resolved once against the current directory at
     // reading, so that writing goes back to the same file even when the
-    // host's current directory has changed meanwhile. A wide name: the
-    // folder's name need not be one the ANSI code page can write.
+    // host's current directory has changed meanwhile; empty where it was
+    // not read. A wide name: the folder's name need not be one the ANSI
+    // code page can write.
     WCHAR m_fileName[MAX_PATH];
 };
 

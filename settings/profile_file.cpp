@@ -3,27 +3,66 @@
 #include <string.h>
 #include <wchar.h>
 
-// Longer than any text the plug-in writes: a longer value in the file
-// reads cut, and so differs too.
-const DWORD COMPARED_TEXT = 16;
+#include "profile_text.h"
+
+// Longer than any text the plug-in reads: a longer value is cut to it.
+const DWORD READ_TEXT = 16;
+// A stop waits this long (in steps of 10 ms) for another host's stop of the
+// same file; one that takes longer is taken to hang, and not waited for.
+const int LOCK_TRIES = 1000;
+// The most the plug-in reads of a settings file.
+const ULONGLONG MOST_BYTES = 512u * 1024 * 1024;
+
+// A program that holds the file open without sharing it, as a scanner
+// does for a moment, is waited for this long (in steps of 10 ms).
+const int SHARING_TRIES = 300;
+
+static HANDLE Open(const WCHAR* file, DWORD access, DWORD disposition)
+{
+    for (int tries = 0;; ++tries) {
+        HANDLE handle = CreateFileW(file, access, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                    disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (handle != INVALID_HANDLE_VALUE || GetLastError() != ERROR_SHARING_VIOLATION || tries == SHARING_TRIES)
+            return handle;
+        Sleep(10);
+    }
+}
+
+bool ProfileReadable(const WCHAR* file)
+{
+    HANDLE handle = Open(file, GENERIC_READ, OPEN_EXISTING);
+    if (handle != INVALID_HANDLE_VALUE) {
+        CloseHandle(handle);
+        return true;
+    }
+    return GetLastError() == ERROR_FILE_NOT_FOUND;
+}
+
+void CodePageText(const WCHAR* wide, UINT codePage, char* text, size_t size)
+{
+    char converted[READ_TEXT * 2];
+    if (WideCharToMultiByte(codePage, 0, wide, -1, converted, sizeof converted, nullptr, nullptr) == 0)
+        converted[0] = '\0';
+    size_t length = strlen(converted);
+    if (length > size - 1)
+        length = size - 1;
+    memcpy(text, converted, length);
+    text[length] = '\0';
+}
 
 void ReadProfileText(const WCHAR* file, const WCHAR* section, const WCHAR* key, const WCHAR* fallback, char* text,
                      size_t size)
 {
     // size - 1 characters, as GetPrivateProfileStringA reads them, then
     // turned into the ANSI code page and cut to size - 1 bytes as it does.
-    WCHAR wide[COMPARED_TEXT];
-    DWORD characters = size < COMPARED_TEXT ? static_cast<DWORD>(size) : COMPARED_TEXT;
-    GetPrivateProfileStringW(section, key, fallback, wide, characters, file);
+    WCHAR wide[READ_TEXT];
+    DWORD characters = size < READ_TEXT ? static_cast<DWORD>(size) : READ_TEXT;
+    if (file[0] == L'\0')
+        wcsncpy(wide, fallback, characters); // no file to read: the default
+    else
+        GetPrivateProfileStringW(section, key, fallback, wide, characters, file);
     wide[characters - 1] = L'\0';
-    char ansi[COMPARED_TEXT * 2];
-    if (WideCharToMultiByte(CP_ACP, 0, wide, -1, ansi, sizeof ansi, nullptr, nullptr) == 0)
-        ansi[0] = '\0';
-    size_t length = strlen(ansi);
-    if (length > size - 1)
-        length = size - 1;
-    memcpy(text, ansi, length);
-    text[length] = '\0';
+    CodePageText(wide, CP_ACP, text, size);
 }
 
 // A file the user marked read-only is left alone, also where the process
@@ -34,123 +73,181 @@ static bool IsWritable(DWORD attributes)
            (attributes & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_DIRECTORY)) == 0;
 }
 
-static bool Differs(const WCHAR* file, const ProfileValue& value)
+// Far past any settings file's end: a lock there keeps another host's stop
+// waiting, and no program's reading or writing of the file.
+static OVERLAPPED LockPlace()
 {
-    WCHAR text[COMPARED_TEXT];
-    GetPrivateProfileStringW(value.section, value.key, L"", text, COMPARED_TEXT, file);
-    return wcscmp(text, value.text) != 0; // a missing key reads empty, which no value is
+    OVERLAPPED place = {};
+    place.Offset = 0xFFFFFFF0u;
+    place.OffsetHigh = 0x3FFFFFFFu;
+    return place;
 }
 
-// The file's folder with its closing separator; ".\\" where the name has
-// no folder.
-static void FolderOf(const WCHAR* file, WCHAR (&folder)[MAX_PATH])
+static bool Lock(HANDLE file)
 {
-    const WCHAR* name = wcsrchr(file, L'\\');
-    const WCHAR* slash = wcsrchr(file, L'/');
-    if (slash != nullptr && (name == nullptr || slash > name))
-        name = slash;
-    size_t length = name == nullptr ? 0 : static_cast<size_t>(name - file) + 1;
-    if (length == 0) {
-        wcscpy(folder, L".\\");
-    } else {
-        memcpy(folder, file, length * sizeof(WCHAR));
-        folder[length] = L'\0';
+    for (int tries = 0; tries < LOCK_TRIES; ++tries) {
+        OVERLAPPED place = LockPlace();
+        if (LockFileEx(file, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &place))
+            return true;
+        if (GetLastError() != ERROR_LOCK_VIOLATION && GetLastError() != ERROR_IO_PENDING)
+            return false; // no locks here: nothing to wait for
+        Sleep(10);
     }
+    return false;
 }
 
-// A new, empty copy in the file's folder (so that it can take the file's
-// place in one step), under a name no other file has. The name is shorter
-// than the file's, so it fits wherever the file's does; the platform passes
-// over names already taken, a copy left by a stop that ended half way too.
-static bool NewCopy(const WCHAR* folder, WCHAR (&copy)[MAX_PATH])
+static void Unlock(HANDLE file)
 {
-    return wcslen(folder) <= MAX_PATH - 14 && GetTempFileNameW(folder, L"Tvm", 0, copy) != 0;
+    OVERLAPPED place = LockPlace();
+    UnlockFileEx(file, 0, 1, 0, &place);
 }
 
-// The whole file into a new one, every byte checked written.
-static bool CopyWhole(const WCHAR* from, const WCHAR* to)
+static bool MoveTo(HANDLE file, ULONGLONG offset)
 {
-    HANDLE source = CreateFileW(from, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                nullptr, OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
-    if (source == INVALID_HANDLE_VALUE)
+    LARGE_INTEGER to;
+    to.QuadPart = static_cast<LONGLONG>(offset);
+    return SetFilePointerEx(file, to, nullptr, FILE_BEGIN) != 0;
+}
+
+// Every byte written, or false.
+static bool WriteAt(HANDLE file, ULONGLONG offset, const char* bytes, size_t size)
+{
+    if (!MoveTo(file, offset))
         return false;
-    HANDLE copy = CreateFileW(to, GENERIC_WRITE, 0, nullptr, TRUNCATE_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-    bool whole = copy != INVALID_HANDLE_VALUE;
-    char chunk[32768];
-    while (whole) {
-        DWORD got = 0, put = 0;
-        if (!ReadFile(source, chunk, sizeof chunk, &got, nullptr)) {
-            whole = false;
-        } else if (got == 0) {
-            break;
-        } else if (!WriteFile(copy, chunk, got, &put, nullptr) || put != got) {
-            whole = false;
+    while (size > 0) {
+        DWORD part = size > 0x10000000u ? 0x10000000u : static_cast<DWORD>(size);
+        DWORD put = 0;
+        if (!WriteFile(file, bytes, part, &put, nullptr) || put == 0)
+            return false;
+        bytes += put;
+        size -= put;
+    }
+    return true;
+}
+
+static bool EndAt(HANDLE file, ULONGLONG size)
+{
+    return MoveTo(file, size) && SetEndOfFile(file);
+}
+
+// The whole file, as it is now, in a buffer of the process heap.
+static char* ReadWhole(HANDLE file, size_t& size)
+{
+    LARGE_INTEGER length;
+    if (!GetFileSizeEx(file, &length) || static_cast<ULONGLONG>(length.QuadPart) > MOST_BYTES || !MoveTo(file, 0))
+        return nullptr;
+    size = static_cast<size_t>(length.QuadPart);
+    char* bytes = static_cast<char*>(HeapAlloc(GetProcessHeap(), 0, size + 1));
+    size_t got = 0;
+    while (bytes != nullptr && got < size) {
+        DWORD part = 0;
+        if (!ReadFile(file, bytes + got, static_cast<DWORD>(size - got), &part, nullptr) || part == 0) {
+            HeapFree(GetProcessHeap(), 0, bytes);
+            return nullptr;
         }
+        got += part;
     }
-    CloseHandle(source);
-    if (copy != INVALID_HANDLE_VALUE && !CloseHandle(copy))
-        whole = false;
-    return whole;
+    return bytes;
 }
 
-// The profile functions tell no failed write: where one found no room, the
-// volume is full now. Less than a cluster left counts as that.
-static bool RoomLeft(const WCHAR* folder)
+// The file holds exactly these bytes, read back from the disk's side.
+static bool Holds(HANDLE file, const char* bytes, size_t size)
 {
-    ULARGE_INTEGER available, total, free;
-    if (!GetDiskFreeSpaceExW(folder, &available, &total, &free))
-        return true; // nothing known: trusted, as the profile functions are
-    DWORD sectorsPerCluster = 0, bytesPerSector = 0, freeClusters = 0, clusters = 0;
-    ULONGLONG cluster = 65536;
-    if (GetDiskFreeSpaceW(folder, &sectorsPerCluster, &bytesPerSector, &freeClusters, &clusters))
-        cluster = static_cast<ULONGLONG>(sectorsPerCluster) * bytesPerSector;
-    return available.QuadPart >= cluster;
-}
-
-// The copy's bytes on the disk before it takes the file's place, so that a
-// crash then leaves the old file or the new one.
-static bool FlushToDisk(const WCHAR* copy)
-{
-    HANDLE handle = CreateFileW(copy, GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (handle == INVALID_HANDLE_VALUE)
+    LARGE_INTEGER length;
+    if (!GetFileSizeEx(file, &length) || static_cast<ULONGLONG>(length.QuadPart) != size || !MoveTo(file, 0))
         return false;
-    bool flushed = FlushFileBuffers(handle) != 0;
-    return CloseHandle(handle) && flushed;
+    char chunk[16384];
+    for (size_t at = 0; at < size;) {
+        DWORD part = 0;
+        DWORD wanted = size - at < sizeof chunk ? static_cast<DWORD>(size - at) : static_cast<DWORD>(sizeof chunk);
+        if (!ReadFile(file, chunk, wanted, &part, nullptr) || part == 0 || memcmp(chunk, bytes + at, part) != 0)
+            return false;
+        at += part;
+    }
+    return true;
+}
+
+// Line breaks after the old text's end, as many bytes as the new text is
+// longer: the room it needs, taken before any old byte is touched. Were the
+// host to end right after, the file would read as before.
+static bool TakeRoom(HANDLE file, ULONGLONG end, size_t size, size_t width)
+{
+    char breaks[512];
+    for (size_t i = 0; i < sizeof breaks; ++i)
+        breaks[i] = width == 2 && (end + i) % 2 != 0 ? '\0' : '\n';
+    while (size > 0) {
+        size_t part = size < sizeof breaks ? size : sizeof breaks;
+        if (!WriteAt(file, end, breaks, part))
+            return false;
+        end += part;
+        size -= part;
+    }
+    return true;
+}
+
+// The new text in the file's place, or the old one whole. Where the new
+// text is longer, its room is taken first: on a full disk that fails, and
+// the file is cut back to the old text. The new text then goes into room
+// the file has, in one write from its first change on. What the file then
+// holds is read back; where it is not the new text, the old one is put
+// back.
+static bool PutInPlace(HANDLE file, const char* old, size_t oldSize, const ProfileText& text)
+{
+    if (text.size > oldSize && !TakeRoom(file, oldSize, text.size - oldSize, text.width)) {
+        EndAt(file, oldSize);
+        return false;
+    }
+    size_t from = text.from < oldSize ? text.from : oldSize;
+    if (from > text.size)
+        from = text.size;
+    if (WriteAt(file, from, text.bytes + from, text.size - from) && (text.size >= oldSize || EndAt(file, text.size)) &&
+        FlushFileBuffers(file) && Holds(file, text.bytes, text.size))
+        return true;
+    WriteAt(file, from, old + from, oldSize - from);
+    EndAt(file, oldSize);
+    FlushFileBuffers(file);
+    return false;
+}
+
+// Marked for archiving, as a changed file is, its other attributes kept.
+static void MarkChanged(HANDLE file)
+{
+    FILE_BASIC_INFO basic = {};
+    if (GetFileInformationByHandleEx(file, FileBasicInfo, &basic, sizeof basic)) {
+        basic.CreationTime.QuadPart = 0; // times as they are
+        basic.LastAccessTime.QuadPart = 0;
+        basic.LastWriteTime.QuadPart = 0;
+        basic.ChangeTime.QuadPart = 0;
+        basic.FileAttributes = (basic.FileAttributes & ~static_cast<DWORD>(FILE_ATTRIBUTE_NORMAL)) | FILE_ATTRIBUTE_ARCHIVE;
+        SetFileInformationByHandle(file, FileBasicInfo, &basic, sizeof basic);
+    }
 }
 
 void WriteProfileValues(const WCHAR* file, const ProfileValue* values, size_t count)
 {
-    DWORD attributes = GetFileAttributesW(file);
-    if (!IsWritable(attributes))
+    if (file[0] == L'\0' || !IsWritable(GetFileAttributesW(file)))
         return;
-    size_t first = 0;
-    while (first < count && !Differs(file, values[first]))
-        ++first;
-    if (first == count)
-        return; // the file says it all already
-
-    WCHAR folder[MAX_PATH], copy[MAX_PATH];
-    FolderOf(file, folder);
-    if (!NewCopy(folder, copy))
+    HANDLE handle = Open(file, GENERIC_READ | GENERIC_WRITE, OPEN_ALWAYS);
+    if (handle == INVALID_HANDLE_VALUE)
         return;
-    if (attributes != INVALID_FILE_ATTRIBUTES && !CopyWhole(file, copy)) {
-        DeleteFileW(copy);
-        return;
+    bool created = GetLastError() != ERROR_ALREADY_EXISTS;
+    bool written = false;
+    bool locked = Lock(handle);
+    size_t oldSize = 0;
+    char* old = ReadWhole(handle, oldSize);
+    ProfileText text = {};
+    if (old != nullptr && EditedProfileText(old, oldSize, values, count, text) && text.bytes != nullptr) {
+        written = PutInPlace(handle, old, oldSize, text);
+        if (written)
+            MarkChanged(handle);
     }
-    // Compared with the copy from here on: another host may put its own
-    // file in place meanwhile, and what that says is not in the copy.
-    bool written = true;
-    for (size_t i = first; i < count && written; ++i) {
-        if (i == first || Differs(copy, values[i]))
-            written = WritePrivateProfileStringW(values[i].section, values[i].key, values[i].text, copy) != 0;
-    }
-    // Kept as the file had them; a changed file is marked for archiving.
-    const DWORD settable = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_NOT_CONTENT_INDEXED |
-                           FILE_ATTRIBUTE_OFFLINE | FILE_ATTRIBUTE_TEMPORARY;
-    DWORD kept = FILE_ATTRIBUTE_ARCHIVE | (attributes == INVALID_FILE_ATTRIBUTES ? 0 : attributes & settable);
-    if (!written || !RoomLeft(folder) || !FlushToDisk(copy) || !SetFileAttributesW(copy, kept) ||
-        !MoveFileExW(copy, file, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
-        SetFileAttributesW(copy, FILE_ATTRIBUTE_NORMAL);
-        DeleteFileW(copy);
-    }
+    if (text.bytes != nullptr)
+        HeapFree(GetProcessHeap(), 0, text.bytes);
+    if (old != nullptr)
+        HeapFree(GetProcessHeap(), 0, old);
+    if (created && !written)
+        DeleteFileW(file); // nothing of the plug-in's is left where it wrote nothing
+    if (locked)
+        Unlock(handle);
+    CloseHandle(handle);
 }

@@ -2,8 +2,13 @@
 // message it receives while the dialog is being made or is open: the dialog
 // works only on the instance running at that moment, and on nothing when
 // none runs.
+#include <memory>
+
 #include "config_dialog_fixture.h"
+#include "failing_allocation.h"
 #include "freed_memory.h"
+#include "guarded_heap.h"
+#include "motor/motor_control.h"
 #include "settings/motor_settings.h"
 
 namespace {
@@ -146,6 +151,45 @@ TEST_F(DialogWithAHostThatStopsThePlugin, StopAndStartInsideAnInnerDialogShowThe
     EXPECT_EQ("On", SavedParameter("AutoDrive"));
 }
 
+// The host stops the plug-in while the dialog is open and starts it anew
+// when memory runs out for one of the two objects: the dialog stays open
+// and inert, as with no plug-in running, until OK.
+class StartOutOfMemoryWhileTheDialogIsOpen : public DialogWithAHostThatStopsThePlugin,
+                                             public testing::WithParamInterface<bool> {};
+
+TEST_P(StartOutOfMemoryWhileTheDialogIsOpen, LeavesItInert)
+{
+    const bool settingsMade = GetParam();
+    StartWith("[Parameters]\nPosition=7\nSteps=2\n");
+    host.SetTunedChannel(MakeChannel(192));
+    DialogScript script = Script();
+    script.Then([&](HWND dialog) {
+        plugin.Exit();
+        FailingAllocation failing(plugin.Module(), settingsMade ? sizeof(MotorControl) : sizeof(MotorSettings));
+        Start();
+        ASSERT_TRUE(failing.Failed()) << "the object was not allocated through malloc";
+        for (int button : { ID_DRIVE_EAST, ID_HALT, ID_DRIVE_WEST, ID_STEP_EAST, ID_STEP_WEST, ID_STORE, ID_GOTO,
+                            ID_LINK_SAVE, ID_AUTO_DRIVE })
+            Click(dialog, button);
+        Type(dialog, ID_POSITION, "3");
+        Type(dialog, ID_STEPS, "300");
+        EXPECT_EQ(0, ChangeChannel(192));
+        EXPECT_TRUE(host.Messages().empty());
+        EXPECT_EQ(0, host.ChannelQueries());
+    })
+        .Then(FocusOn(ID_POSITION))
+        .Then(FocusOn(ID_OK))
+        .Then(PressOk);
+    EXPECT_EQ("", RunDialog(script));
+    plugin.Exit();
+    EXPECT_EQ("7", SavedParameter("Position")) << "a change with one object only reached the file";
+}
+
+INSTANTIATE_TEST_SUITE_P(Objects, StartOutOfMemoryWhileTheDialogIsOpen, testing::Values(true, false),
+                         [](const testing::TestParamInfo<bool>& param) {
+                             return std::string(param.param ? "SettingsMadeMotorNot" : "MotorMadeSettingsNot");
+                         });
+
 // The host stops the plug-in (or stops and starts it) at each message its
 // window receives during a whole session of the dialog in turn: while the
 // dialog is made, at every step, inside every request, inside a channel
@@ -182,6 +226,9 @@ protected:
 TEST_P(DialogStoppedAtAnyMessage, IsNoCrash)
 {
     const bool restart = GetParam();
+    // A read of freed memory, too, ends the program at once.
+    std::unique_ptr<GuardedHeap> heap(new GuardedHeap(plugin.Module()));
+    ASSERT_TRUE(heap->InPlace()) << "the DLL's heap functions were not replaced";
     host.SetTunedChannel(MakeChannel(192));
     DialogScript script = WholeSession();
     // Read-only: every start reads it, no stop writes it (which costs more
@@ -191,6 +238,7 @@ TEST_P(DialogStoppedAtAnyMessage, IsNoCrash)
     int stops = 0;
     for (int message = 1;; ++message) {
         ASSERT_LT(message, 5000) << "the session does not end";
+        GuardedHeap::SetContext("stopped at host message " + std::to_string(message));
         Start();
         FreedMemoryWatch freed(sizeof(MotorSettings));
         bool called = false;
@@ -211,6 +259,7 @@ TEST_P(DialogStoppedAtAnyMessage, IsNoCrash)
         EXPECT_EQ(nullptr, FindPluginDialog(host.Window())) << "at message " << message;
         host.Clear();
     }
+    heap.reset(); // every block freed: the plug-in was stopped
     EXPECT_GT(stops, 20) << "the session reached the host with too few messages to tell";
 }
 

@@ -90,7 +90,9 @@ std::string DialogScript::Run(OnMenuSelectFn menuSelect, uint32_t command)
 void DialogScript::OnHostMessage(UINT message, WPARAM step)
 {
     if (message == WM_ENTERIDLE) {
-        if (!m_started) {
+        // Only once this one is shown: the host also hears of the idle
+        // loops of dialogs of other threads, which it owns as well.
+        if (!m_started && FindPluginDialog(m_host.Window(), m_outer) != nullptr) {
             m_started = true;
             PostMessageA(m_host.Window(), WM_APP, 0, 0);
         }

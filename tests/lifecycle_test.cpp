@@ -4,6 +4,8 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include "failing_allocation.h"
+#include "motor/motor_control.h"
 #include "plugin_test.h"
 #include "settings/motor_settings.h"
 
@@ -35,6 +37,11 @@ TEST_F(PluginTest, NameIsElevenBytesAndNothingBeyondEvenBeforeStart)
     EXPECT_EQ(0, memcmp(buffer, "Tarvimotor\0", 11));
     for (size_t i = 11; i < sizeof buffer; ++i)
         EXPECT_EQ(static_cast<char>(0xCC), buffer[i]) << "byte " << i << " was written";
+}
+
+TEST_F(PluginTest, NameIntoNoBufferWritesNothing)
+{
+    EXPECT_EQ(0u, plugin.SendDllIdName(nullptr));
 }
 
 TEST_F(PluginTest, StartReturnsTheSettingsObject)
@@ -142,3 +149,53 @@ TEST_F(PluginTest, RepeatedStartAndStopLeaveTheHeapInUseWhereItWas)
     }
     EXPECT_EQ(before, HeapInUse()) << "20 starts and stops left memory in use";
 }
+
+// Memory runs out for one of the two objects at the start: with one object
+// only, the plug-in acts as stopped (it sends nothing, opens no dialog and
+// changes nothing) until the host stops it; a settings object that was
+// made is written back then, and the next start works.
+struct OutOfMemoryCase {
+    const char* name;
+    bool settingsMade; // else the positioner command object was made
+};
+
+void PrintTo(const OutOfMemoryCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+class StartOutOfMemory : public PluginTest, public testing::WithParamInterface<OutOfMemoryCase> {};
+
+TEST_P(StartOutOfMemory, LeavesThePluginStoppedUntilTheNextStart)
+{
+    const bool settingsMade = GetParam().settingsMade;
+    WriteSettings(LINKED_192_AT_3);
+    void* started = nullptr;
+    {
+        FailingAllocation failing(plugin.Module(), settingsMade ? sizeof(MotorControl) : sizeof(MotorSettings));
+        ASSERT_TRUE(failing.InPlace()) << "the DLL's malloc was not replaced";
+        started = Start();
+        ASSERT_TRUE(failing.Failed()) << "the object was not allocated through malloc";
+    }
+    EXPECT_EQ(settingsMade, started != nullptr) << "On_Start returns the settings object, or null";
+    ASSERT_TRUE(DeleteFileA(SettingsPath().c_str()));
+    EXPECT_EQ(0, ChangeChannel(192));
+    plugin.MenuSelect(40700); // opens nothing: a dialog would wait here until the time limit
+    EXPECT_TRUE(host.Messages().empty());
+    plugin.Exit();
+    EXPECT_EQ(settingsMade, FileExists(SettingsPath())) << "the settings made were not written back, or others were";
+
+    WriteSettings(LINKED_192_AT_3);
+    EXPECT_NE(nullptr, Start());
+    EXPECT_EQ(3, ChangeChannel(192)) << "the next start does not run";
+    EXPECT_EQ(std::vector<std::string>({ "E0 31 6B 03" }), host.Messages());
+    plugin.Exit();
+}
+
+const OutOfMemoryCase OUT_OF_MEMORY_CASES[] = {
+    { "SettingsMadeMotorNot", true },
+    { "MotorMadeSettingsNot", false },
+};
+
+INSTANTIATE_TEST_SUITE_P(Objects, StartOutOfMemory, testing::ValuesIn(OUT_OF_MEMORY_CASES),
+                         [](const testing::TestParamInfo<OutOfMemoryCase>& param) { return std::string(param.param.name); });

@@ -2,6 +2,7 @@
 // takes the values the platform's profile functions give, and whatever else
 // the file holds survives On_Exit.
 #include "plugin_test.h"
+#include "settings/decimal_text.h"
 #include "settings/motor_settings.h"
 
 namespace {
@@ -105,6 +106,32 @@ TEST_F(PluginTest, ReadOnlySettingsFileIsLeftAsItWas)
         EXPECT_FALSE(FileExists(elsewhere + "\\Tarvimotor.ini")) << "a settings file was written " << where;
     }
     ASSERT_TRUE(SetCurrentDirectoryA(dir.Path().c_str()));
+}
+
+// Values in letters outside ASCII, in a UTF-16 file: each reads as the
+// platform's ANSI profile function gives it (turned into the ANSI code
+// page, which writes some of them as ASCII digits and blanks), not as
+// their UTF-8 bytes would read.
+TEST_F(PluginTest, ValuesInOtherLettersReadAsTheAnsiProfileFunctionGivesThem)
+{
+    const wchar_t* values[] = { L"\uFF11\uFF12", L"\u3000 7", L"\u00B2", L"\u0663\u0664", L"\u8A2D5" };
+    int differ = 0;
+    for (const wchar_t* value : values) {
+        std::wstring text = L"\uFEFF[Parameters]\r\nSteps=" + std::wstring(value) + L"\r\n";
+        WriteSettings(std::string(reinterpret_cast<const char*>(text.data()), text.size() * sizeof(wchar_t)));
+        char ansi[10];
+        GetPrivateProfileStringA("Parameters", "Steps", "1", ansi, sizeof ansi, SettingsPath().c_str());
+        char utf8[32];
+        WideCharToMultiByte(CP_UTF8, 0, value, -1, utf8, sizeof utf8, nullptr, nullptr);
+        utf8[9] = '\0';
+        const int expected = DecimalValue(ansi) & 0xFF;
+        differ += expected != (DecimalValue(utf8) & 0xFF);
+        const MotorSettings* settings = static_cast<const MotorSettings*>(Start());
+        ASSERT_NE(nullptr, settings);
+        EXPECT_EQ(expected, settings->GetSteps()) << "Steps of " << utf8 << " (as UTF-8)";
+        plugin.Exit();
+    }
+    EXPECT_GT(differ, 0) << "no value reads otherwise in the ANSI code page than in UTF-8: the test tries nothing";
 }
 
 TEST_F(PluginTest, DirectoryNamedLikeTheSettingsFileGivesTheDefaultsAndStaysADirectory)

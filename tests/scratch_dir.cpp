@@ -4,25 +4,26 @@
 
 #include <vector>
 
-static void RemoveTree(const std::string& path)
+// Wide, so that names the ANSI code page cannot write are removed too.
+static void RemoveTree(const std::wstring& path)
 {
-    WIN32_FIND_DATAA found;
-    HANDLE search = FindFirstFileA((path + "\\*").c_str(), &found);
+    WIN32_FIND_DATAW found;
+    HANDLE search = FindFirstFileW((path + L"\\*").c_str(), &found);
     if (search != INVALID_HANDLE_VALUE) {
         do {
-            std::string name = found.cFileName;
-            if (name == "." || name == "..")
+            std::wstring name = found.cFileName;
+            if (name == L"." || name == L"..")
                 continue;
-            std::string child = path + "\\" + name;
-            SetFileAttributesA(child.c_str(), FILE_ATTRIBUTE_NORMAL);
+            std::wstring child = path + L"\\" + name;
+            SetFileAttributesW(child.c_str(), FILE_ATTRIBUTE_NORMAL);
             if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
                 RemoveTree(child);
             else
-                DeleteFileA(child.c_str());
-        } while (FindNextFileA(search, &found));
+                DeleteFileW(child.c_str());
+        } while (FindNextFileW(search, &found));
         FindClose(search);
     }
-    RemoveDirectoryA(path.c_str());
+    RemoveDirectoryW(path.c_str());
 }
 
 ScratchDir::ScratchDir()
@@ -44,7 +45,9 @@ ScratchDir::ScratchDir()
 ScratchDir::~ScratchDir()
 {
     SetCurrentDirectoryA(m_previous.c_str());
-    RemoveTree(m_path);
+    std::vector<wchar_t> wide(m_path.size() + 1);
+    if (MultiByteToWideChar(CP_ACP, 0, m_path.c_str(), -1, wide.data(), static_cast<int>(wide.size())) > 0)
+        RemoveTree(wide.data());
 }
 
 std::string MakeSubdir(const ScratchDir& dir, const std::string& name)
@@ -57,6 +60,22 @@ std::string MakeSubdir(const ScratchDir& dir, const std::string& name)
 bool FileExists(const std::string& path)
 {
     return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
+std::set<std::string> Names(const std::string& folder)
+{
+    std::set<std::string> names;
+    WIN32_FIND_DATAA found;
+    HANDLE search = FindFirstFileA((folder + "\\*").c_str(), &found);
+    if (search != INVALID_HANDLE_VALUE) {
+        do {
+            std::string name = found.cFileName;
+            if (name != "." && name != "..")
+                names.insert(name);
+        } while (FindNextFileA(search, &found));
+        FindClose(search);
+    }
+    return names;
 }
 
 void WriteBytes(const std::string& path, const std::string& bytes)

@@ -3,6 +3,7 @@
 #ifndef TARVIMOTOR_SCRATCH_DIR_H
 #define TARVIMOTOR_SCRATCH_DIR_H
 
+#include <set>
 #include <string>
 
 class ScratchDir {
@@ -25,6 +26,8 @@ private:
 std::string MakeSubdir(const ScratchDir& dir, const std::string& name);
 
 bool FileExists(const std::string& path);
+// Every name in the folder, to see that nothing was left behind.
+std::set<std::string> Names(const std::string& folder);
 void WriteBytes(const std::string& path, const std::string& bytes);
 // The whole file; "<unreadable>" when it cannot be opened. The wide form
 // for names the ANSI code page cannot write.

@@ -45,6 +45,7 @@ const SettingsCase CASES[] = {
       "0", "0", "Off", { { 5, "0000" } } },
     { "AutoDriveLowerCaseIsOff", "[Parameters]\nAutoDrive=on\n", "0", "1", "Off", {} },
     { "AutoDriveUpperCaseIsOff", "[Parameters]\nAutoDrive=ON\n", "0", "1", "Off", {} },
+    { "AutoDriveOnWithMoreAfterItIsOff", "[Parameters]\nAutoDrive=Onx\n", "0", "1", "Off", {} },
     { "NumbersAbove127", "[Parameters]\nPosition=200\nSteps=250\n", "200", "250", "Off", {} },
     { "PositionCutToEightBits", "[Parameters]\nPosition=300\n", "44", "1", "Off", {} },
     { "StepsMinusOneIs255", "[Parameters]\nSteps=-1\n", "0", "255", "Off", {} },

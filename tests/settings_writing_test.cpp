@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "plugin_test.h"
+#include "small_filesystem.h"
+#include "unix_shell.h"
 
 namespace {
 
@@ -32,23 +34,6 @@ FILETIME LastWrite(const std::string& path)
     WIN32_FILE_ATTRIBUTE_DATA data = {};
     GetFileAttributesExA(path.c_str(), GetFileExInfoStandard, &data);
     return data.ftLastWriteTime;
-}
-
-// Every name in the folder, to see that no copy was left behind.
-std::set<std::string> Names(const std::string& folder)
-{
-    std::set<std::string> names;
-    WIN32_FIND_DATAA found;
-    HANDLE search = FindFirstFileA((folder + "\\*").c_str(), &found);
-    if (search != INVALID_HANDLE_VALUE) {
-        do {
-            std::string name = found.cFileName;
-            if (name != "." && name != "..")
-                names.insert(name);
-        } while (FindNextFileA(search, &found));
-        FindClose(search);
-    }
-    return names;
 }
 
 // The whole file the plug-in writes for these values, as it writes a new
@@ -121,8 +106,8 @@ TEST_F(PluginTest, StopWritesTheChangedValueAndTheMissingKeysAndLeavesNoCopy)
     EXPECT_EQ(std::set<std::string>({ "Tarvimotor.ini" }), Names(dir.Path())) << "a copy was left behind";
 }
 
-// Hidden (and marked for archiving) before, hidden after: the copy that
-// takes the file's place gets the file's attributes.
+// Hidden (and marked for archiving) before, hidden after: the changed file
+// keeps its attributes.
 TEST_F(PluginTest, ChangedFileKeepsItsAttributes)
 {
     const std::string probe = dir.File("probe.ini");
@@ -142,159 +127,28 @@ TEST_F(PluginTest, ChangedFileKeepsItsAttributes)
 }
 
 // A file whose full name is as long as a name can be (MAX_PATH - 1
-// characters), and one in a folder where a stop that ended half way left a
-// copy (read-only and hidden) under each name this process's first copies
-// could take: the change is written, and no copy of this stop is left.
-TEST_F(PluginTest, SettingsWhoseNameIsAsLongAsANameCanBeOrWithACopyLeftBehindAreWritten)
+// characters): the change is written, and nothing is left beside it.
+TEST_F(PluginTest, SettingsWhoseNameIsAsLongAsANameCanBeAreWritten)
 {
-    const struct {
-        size_t length;
-        bool copyLeft;
-    } cases[] = { { MAX_PATH - 1, false }, { MAX_PATH - 40, true } };
-    for (const auto& test : cases) {
-        const size_t folderLength = test.length - (sizeof "\\Tarvimotor.ini" - 1);
-        const std::string folder = MakeSubdir(dir, std::string(folderLength - dir.Path().size() - 1, 'x'));
-        ASSERT_TRUE(SetCurrentDirectoryA(folder.c_str())) << "no folder of " << folderLength << " characters";
-        const std::string file = folder + "\\Tarvimotor.ini";
-        ASSERT_EQ(test.length, file.size());
-        WriteBytes(file, LINKED_192_AT_5);
-        std::set<std::string> names = { "Tarvimotor.ini" };
-        for (int number = 1; test.copyLeft && number <= 4; ++number) {
-            char leftOver[40];
-            snprintf(leftOver, sizeof leftOver, "Tarvimotor-%lx-%x.tmp", GetCurrentProcessId(), number);
-            const std::string copy = folder + "\\" + leftOver;
-            WriteBytes(copy, "[Parameters]\r\nPosition=9\r\n");
-            ASSERT_TRUE(SetFileAttributesA(copy.c_str(), FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN));
-            names.insert(leftOver);
-        }
-        Start();
-        EXPECT_EQ(5, ChangeChannel(192));
-        plugin.Exit();
-        host.Clear();
-        EXPECT_EQ("5", IniValue(file, "Parameters", "Position"))
-            << "a file of " << test.length << " characters" << (test.copyLeft ? " with a copy left behind" : "")
-            << ": the change was not written";
-        EXPECT_EQ(names, Names(folder)) << "a file of " << test.length << " characters: a copy was left behind";
-        ASSERT_TRUE(SetCurrentDirectoryA(dir.Path().c_str()));
-    }
+    const size_t length = MAX_PATH - 1;
+    const size_t folderLength = length - (sizeof "\\Tarvimotor.ini" - 1);
+    const std::string folder = MakeSubdir(dir, std::string(folderLength - dir.Path().size() - 1, 'x'));
+    ASSERT_TRUE(SetCurrentDirectoryA(folder.c_str())) << "no folder of " << folderLength << " characters";
+    const std::string file = folder + "\\Tarvimotor.ini";
+    ASSERT_EQ(length, file.size());
+    WriteBytes(file, LINKED_192_AT_5);
+    Start();
+    EXPECT_EQ(5, ChangeChannel(192));
+    plugin.Exit();
+    EXPECT_EQ("5", IniValue(file, "Parameters", "Position")) << "the change was not written";
+    EXPECT_EQ(std::set<std::string>({ "Tarvimotor.ini" }), Names(folder)) << "a file was left beside the settings";
+    ASSERT_TRUE(SetCurrentDirectoryA(dir.Path().c_str()));
 }
-
-namespace {
-
-typedef char*(CDECL* UnixNameFn)(LPCWSTR);
-
-// Runs a shell command of the system under Wine and waits for it (up to
-// 20 s). Empty when it ran and succeeded, else why not.
-std::string RunUnix(const ScratchDir& dir, const std::string& command)
-{
-    UnixNameFn unixName =
-        reinterpret_cast<UnixNameFn>(reinterpret_cast<void*>(GetProcAddress(GetModuleHandleA("kernel32"), "wine_get_unix_file_name")));
-    if (unixName == nullptr)
-        return "this is not Wine";
-    const std::string status = dir.File("status.txt");
-    DeleteFileA(status.c_str());
-    char* statusName = unixName(Wide(status).c_str());
-    if (statusName == nullptr)
-        return "no Unix name for the scratch folder";
-    std::string script = "PATH=/usr/sbin:/usr/bin:/sbin:/bin; export PATH; " + command + " >/dev/null 2>&1; echo $? >'" +
-                         statusName + "'";
-    HeapFree(GetProcessHeap(), 0, statusName);
-    std::wstring line = Utf16("/bin/sh -c \"" + script + "\""); // the Unix names are in UTF-8
-    STARTUPINFOW startup = {};
-    startup.cb = sizeof startup;
-    PROCESS_INFORMATION process = {};
-    if (!CreateProcessW(nullptr, &line[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process))
-        return "cannot start /bin/sh";
-    CloseHandle(process.hThread);
-    CloseHandle(process.hProcess); // a Unix process's handle cannot be waited for: its status file can
-    for (int waited = 0; waited < 2000; ++waited) {
-        std::string said = ReadBytes(status);
-        if (said != "<unreadable>" && !said.empty() && said.back() == '\n')
-            return said == "0\n" ? "" : "it failed with status " + said.substr(0, said.size() - 1);
-        Sleep(10);
-    }
-    return "it did not finish";
-}
-
-// The Unix name of a Windows path, quoted for the shell.
-std::string UnixQuoted(const std::string& path)
-{
-    UnixNameFn unixName =
-        reinterpret_cast<UnixNameFn>(reinterpret_cast<void*>(GetProcAddress(GetModuleHandleA("kernel32"), "wine_get_unix_file_name")));
-    if (unixName == nullptr)
-        return "";
-    char* name = unixName(Wide(path).c_str());
-    if (name == nullptr)
-        return "";
-    std::string quoted = "'";
-    for (const char* c = name; *c; ++c)
-        quoted += *c == '\'' ? std::string("'\\''") : std::string(1, *c);
-    HeapFree(GetProcessHeap(), 0, name);
-    return quoted + "'";
-}
-
-// A filesystem of 64 KiB of its own, mounted on a folder of the scratch
-// folder for one test and taken away again.
-class SmallFilesystem {
-public:
-    SmallFilesystem(const ScratchDir& dir) : m_dir(dir), m_folder(MakeSubdir(dir, "small"))
-    {
-        m_quoted = UnixQuoted(m_folder);
-        if (m_quoted.empty())
-            m_error = "this is not Wine";
-        else
-            m_error = RunUnix(dir, "mount -t tmpfs -o size=64k,mode=0777 tarvimotor-test " + m_quoted);
-        m_mounted = m_error.empty();
-    }
-    ~SmallFilesystem()
-    {
-        if (m_mounted) {
-            SetCurrentDirectoryA(m_dir.Path().c_str());
-            std::string error = RunUnix(m_dir, "umount " + m_quoted);
-            EXPECT_EQ("", error) << "the small filesystem could not be taken away";
-        }
-    }
-    // Empty when it is there.
-    const std::string& Error() const { return m_error; }
-    const std::string& Folder() const { return m_folder; }
-
-    // Fills what is left to the last byte, then frees the given number of
-    // bytes again.
-    void FillLeaving(DWORD free)
-    {
-        const std::string filler = m_folder + "\\filler";
-        SetFileAttributesA(filler.c_str(), FILE_ATTRIBUTE_NORMAL);
-        DeleteFileA(filler.c_str());
-        HANDLE file = CreateFileA(filler.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-        ASSERT_NE(INVALID_HANDLE_VALUE, file);
-        static const char block[4096] = {};
-        DWORD size = 0;
-        for (DWORD chunk = sizeof block; chunk > 0; chunk /= 2) {
-            DWORD written = 0;
-            while (WriteFile(file, block, chunk, &written, nullptr) && written == chunk)
-                size += written;
-            size += written;
-        }
-        ASSERT_GE(size, free) << "the filesystem had less room than is to be left";
-        SetFilePointer(file, static_cast<LONG>(size - free), nullptr, FILE_BEGIN);
-        SetEndOfFile(file);
-        CloseHandle(file);
-    }
-
-private:
-    const ScratchDir& m_dir;
-    std::string m_folder;
-    std::string m_quoted;
-    std::string m_error;
-    bool m_mounted = false;
-};
-
-} // namespace
 
 // A settings file just under 4 KiB with a section of the user's own, on a
 // small filesystem with no room left, or a little: after a stop that
 // changed Position the file is what it was or the whole new one, never cut,
-// and no copy is left. With room, the change is written.
+// and nothing is left beside it. With room, the change is written.
 TEST_F(PluginTest, FullDiskLeavesTheFileWhole)
 {
     SmallFilesystem small(dir);
@@ -460,7 +314,7 @@ private:
 // other), every key of the user's kept, and no copy is left.
 TEST_F(PluginTest, TwoHostsStoppingAtOneMomentLeaveOneWholeFile)
 {
-    const int rounds = 40;
+    const int rounds = 10; // two stops not kept apart mix the file in the first
     const int userKeys = 300; // a file of some 12 KB: each write takes a while
     std::vector<int> first(60, 9999), shared(60, 9999), one(60, 9999), other(60, 9999);
     for (int slot = 21; slot <= 39; ++slot)

@@ -1,5 +1,12 @@
 // The menu command and the configuration dialog: every control acts at once
-// on the settings or sends a positioner command.
+// on the settings or sends a positioner command, and every open dialog
+// shows the values in force, whichever dialog or event changed them.
+//
+// Each window-manager call here that sends a message (reading or filling a
+// box, reading or setting the check box, EndDialog) may run the host's
+// code, from a hook or a subclassed control, and from there any entry
+// point: nothing read from the globals before such a call is used after
+// it.
 #include "config_dialog.h"
 
 #include <stdlib.h>
@@ -10,47 +17,41 @@
 #include "../motor/motor_control.h"
 #include "../plugin/exports.h"
 #include "../plugin/globals.h"
+#include "../plugin/settings_changed.h"
 #include "../settings/motor_settings.h"
-
-// The open dialogs, innermost first: each On_Menu_Select that runs one
-// keeps its entry on its own stack while the dialog runs. A dialog opened
-// from an open one leaves that one usable, so every one of them shows the
-// values in force.
-struct OpenDialog {
-    HWND window; // null until the dialog is made, and again once it is gone
-    OpenDialog* outer;
-};
-static OpenDialog* s_innermost = nullptr;
 
 // Longer texts are no number from 0 to 255 a user would type.
 const int BOX_TEXT = 64;
 
-// The running instance's settings in the boxes and the check box; nothing
-// when the plug-in is stopped. Each box's notification reads the number
-// straight back; none of this calls the host.
-static void ShowSettings(HWND dialog)
+// The box the plug-in is filling now: its notifications tell of the
+// plug-in's own text, no edit. Had the host changed the value meanwhile,
+// the text would otherwise set the old value back.
+static HWND s_filling = nullptr;
+
+// The refreshes of the open dialogs begun so far.
+static unsigned s_refreshes = 0;
+
+// The open dialogs are the windows of this thread that run this procedure:
+// the window manager's own list, which holds nothing once a dialog is gone.
+static bool IsConfigDialog(HWND window)
 {
-    const MotorSettings* settings = g_settings;
-    if (settings == nullptr)
-        return;
-    SetDlgItemInt(dialog, IDC_POSITION, settings->GetPosition(), FALSE);
-    SetDlgItemInt(dialog, IDC_STEPS, settings->GetSteps(), FALSE);
-    CheckDlgButton(dialog, IDC_AUTO_DRIVE, settings->GetAutoDrive() ? BST_CHECKED : BST_UNCHECKED);
+    char name[8] = "";
+    return GetClassNameA(window, name, sizeof name) > 0 && strcmp(name, "#32770") == 0 &&
+           GetWindowLongPtrA(window, DWLP_DLGPROC) == reinterpret_cast<LONG_PTR>(ConfigDialogProc);
 }
 
-static INT_PTR OnInitDialog(HWND dialog)
+// What a control shows of the running instance: a box the number, the check
+// box BST_CHECKED or BST_UNCHECKED; -1 while the plug-in does not run.
+static int InForce(int control)
 {
-    // The host gets messages while the dialog is made (its window is
-    // disabled, activation moves) and may have stopped the plug-in then:
-    // with nothing to show or drive, the dialog closes before it is shown.
-    if (g_settings == nullptr || g_motor == nullptr) {
-        EndDialog(dialog, 0);
-        return FALSE;
+    const MotorSettings* settings = RunningSettings();
+    if (settings == nullptr)
+        return -1;
+    switch (control) {
+    case IDC_POSITION: return settings->GetPosition();
+    case IDC_STEPS:    return settings->GetSteps();
+    default:           return settings->GetAutoDrive() ? BST_CHECKED : BST_UNCHECKED;
     }
-    if (s_innermost != nullptr)
-        s_innermost->window = dialog;
-    ShowSettings(dialog);
-    return TRUE; // the dialog manager puts the focus on the first tab stop, OK
 }
 
 // A whole number from 0 to 255, or an empty box, which reads as 0. Any
@@ -72,48 +73,142 @@ static bool ReadBox(HWND dialog, int control, uint32_t& number)
     return true;
 }
 
-// The box's number; a refused text gives way to the value in force, shown
-// again with the caret at the end, so that the user sees it was not taken.
-static uint32_t TakeBox(HWND dialog, int control, uint8_t inForce)
+// What a control shows, in InForce's terms; -1 for a refused text.
+static int Shown(HWND dialog, int control)
 {
+    if (control == IDC_AUTO_DRIVE)
+        return static_cast<int>(IsDlgButtonChecked(dialog, control));
     uint32_t number = 0;
-    if (ReadBox(dialog, control, number))
-        return number;
-    SetDlgItemInt(dialog, control, inForce, FALSE);
-    int end = GetWindowTextLengthA(GetDlgItem(dialog, control));
-    SendDlgItemMessageA(dialog, control, EM_SETSEL, end, end);
-    return inForce;
+    return ReadBox(dialog, control, number) ? static_cast<int>(number) : -1;
 }
 
+// The control shows the value in force, unless it shows that already (a
+// box with "007" keeps the user's text for 7) and `always` is false (a new
+// dialog's empty boxes read as 0). A box gets the caret at the end. True
+// when it was written.
+static bool ShowInForce(HWND dialog, int control, bool always)
+{
+    int shown = always ? -1 : Shown(dialog, control);
+    int value = InForce(control); // after the reading, which may have changed it
+    if (value < 0 || value == shown)
+        return false;
+    if (control == IDC_AUTO_DRIVE) {
+        CheckDlgButton(dialog, control, static_cast<UINT>(value));
+        return true;
+    }
+    HWND box = GetDlgItem(dialog, control);
+    HWND outer = s_filling;
+    s_filling = box;
+    SetDlgItemInt(dialog, control, static_cast<UINT>(value), FALSE);
+    s_filling = outer;
+    int end = GetWindowTextLengthA(box);
+    SendMessageA(box, EM_SETSEL, static_cast<WPARAM>(end), end);
+    return true;
+}
+
+static bool ShowSettings(HWND dialog, bool always)
+{
+    bool wrote = ShowInForce(dialog, IDC_POSITION, always);
+    wrote |= ShowInForce(dialog, IDC_STEPS, always);
+    wrote |= ShowInForce(dialog, IDC_AUTO_DRIVE, always);
+    return wrote;
+}
+
+static BOOL CALLBACK ShowSettingsIn(HWND window, LPARAM wrote)
+{
+    if (IsConfigDialog(window) && ShowSettings(window, false))
+        *reinterpret_cast<bool*>(wrote) = true;
+    return TRUE;
+}
+
+// Every open dialog shows the values in force. The host's code that runs
+// while a control is filled may change a value after it was read: its own
+// refresh then runs inside this one, and the box this one was filling may
+// take the older text last. So a round that wrote a control while another
+// refresh began is followed by another round, which finds that box.
+static void ShowSettingsInEveryDialog()
+{
+    bool wrote = false;
+    unsigned round = 0;
+    do {
+        wrote = false;
+        round = ++s_refreshes;
+        EnumThreadWindows(GetCurrentThreadId(), ShowSettingsIn, reinterpret_cast<LPARAM>(&wrote));
+    } while (wrote && round != s_refreshes);
+}
+
+// A box's number or the check box's state becomes the value in force, and
+// every open dialog shows it. A refused text gives way to the value in
+// force, so that the user sees it was not taken.
+static void TakeControl(HWND dialog, int control)
+{
+    if (GetDlgItem(dialog, control) == s_filling)
+        return;
+    int shown = Shown(dialog, control);
+    MotorSettings* settings = RunningSettings(); // after the reading
+    if (settings == nullptr)
+        return;
+    if (shown < 0) {
+        ShowInForce(dialog, control, true);
+        return;
+    }
+    if (shown == InForce(control))
+        return; // nothing changed, nothing to show anywhere
+    switch (control) {
+    case IDC_POSITION: settings->SetPosition(static_cast<uint32_t>(shown)); break;
+    case IDC_STEPS:    settings->SetSteps(static_cast<uint32_t>(shown)); break;
+    default:           settings->SetAutoDrive(shown == BST_CHECKED); break;
+    }
+    SettingsChanged();
+}
+
+static INT_PTR OnInitDialog(HWND dialog)
+{
+    // The host gets messages while the dialog is made (its window is
+    // disabled, activation moves) and may have stopped the plug-in then:
+    // with nothing to show or drive, the dialog closes before it is shown.
+    if (!PluginRunning()) {
+        EndDialog(dialog, 0);
+        return FALSE;
+    }
+    ShowSettings(dialog, true);
+    // A value the host changed while a box was filled reaches it too.
+    ShowSettingsInEveryDialog();
+    return TRUE; // the dialog manager puts the focus on the first tab stop, OK
+}
+
+// The motor commands read the settings and the motor in one go, with no
+// call in between.
 static INT_PTR OnCommand(HWND dialog, int control)
 {
-    MotorSettings* settings = g_settings;
-    MotorControl* motor = g_motor;
     if (control == IDOK) {
         EndDialog(dialog, IDOK);
         return TRUE;
     }
-    if (settings == nullptr || motor == nullptr) // the plug-in was stopped while the dialog is open
+    MotorSettings* settings = RunningSettings();
+    MotorControl* motor = RunningMotor();
+    if (settings == nullptr) // the plug-in was stopped while the dialog is open
         return FALSE;
-
     switch (control) {
     case IDC_DRIVE_EAST: motor->DriveEast(0); break;
     case IDC_HALT:       motor->Halt(); break;
     case IDC_DRIVE_WEST: motor->DriveWest(0); break;
     case IDC_STEP_EAST:  motor->DriveEast(settings->GetSteps()); break;
-    case IDC_STEPS:      settings->SetSteps(TakeBox(dialog, IDC_STEPS, settings->GetSteps())); break;
     case IDC_STEP_WEST:  motor->DriveWest(settings->GetSteps()); break;
-    case IDC_AUTO_DRIVE: settings->SetAutoDrive(IsDlgButtonChecked(dialog, IDC_AUTO_DRIVE) == BST_CHECKED); break;
     case IDC_STORE:      motor->StoreSlot(settings->GetPosition()); break;
-    case IDC_POSITION:   settings->SetPosition(TakeBox(dialog, IDC_POSITION, settings->GetPosition())); break;
     case IDC_GOTO:       motor->GotoSlot(settings->GetPosition()); break;
+    case IDC_STEPS:
+    case IDC_POSITION:
+    case IDC_AUTO_DRIVE: TakeControl(dialog, control); break;
     case IDC_LINK_SAVE: {
         // The host answers from its window procedure and may stop, restart
         // or move the plug-in meanwhile: the link goes to the instance
         // running afterwards, at its Position then.
         uint16_t satellite = QueryCurrentSat();
-        if (MotorSettings* now = g_settings)
+        if (MotorSettings* now = RunningSettings()) {
             now->LinkSlot(now->GetPosition(), satellite);
+            SettingsChanged();
+        }
         break;
     }
     default:
@@ -129,51 +224,25 @@ INT_PTR CALLBACK ConfigDialogProc(HWND dialog, UINT message, WPARAM wParam, LPAR
         return OnInitDialog(dialog);
     case WM_COMMAND:
         return OnCommand(dialog, LOWORD(wParam));
-    case WM_DESTROY:
-        // Destroyed by whoever: nothing is shown in it any more.
-        for (OpenDialog* open = s_innermost; open != nullptr; open = open->outer) {
-            if (open->window == dialog)
-                open->window = nullptr;
-        }
-        return FALSE;
     }
     return FALSE;
 }
 
-// Filling a box makes it notify the dialog, which reads the same number
-// back; none of this calls the host, so the list stays as it is.
-void ShowPositionInOpenDialog(uint8_t slot)
+static BOOL CALLBACK Wake(HWND window, LPARAM)
 {
-    for (OpenDialog* open = s_innermost; open != nullptr; open = open->outer) {
-        if (open->window != nullptr)
-            SetDlgItemInt(open->window, IDC_POSITION, slot, FALSE);
-    }
-}
-
-void ShowSettingsInOpenDialog()
-{
-    for (OpenDialog* open = s_innermost; open != nullptr; open = open->outer) {
-        if (open->window != nullptr)
-            ShowSettings(open->window);
-    }
+    if (IsConfigDialog(window))
+        PostMessageA(window, WM_NULL, 0, 0);
+    return TRUE;
 }
 
 extern "C" void __cdecl On_Menu_Select(uint32_t command)
 {
-    if (command != IDM_CONFIGURATION || g_settings == nullptr || g_motor == nullptr)
+    if (command != IDM_CONFIGURATION || !PluginRunning())
         return;
-    OpenDialog self = { nullptr, s_innermost };
-    s_innermost = &self;
+    ListenToSettings(ShowSettingsInEveryDialog);
     DialogBoxParamA(g_module, MAKEINTRESOURCEA(IDD_CONFIGURATION), g_hostWindow, ConfigDialogProc, 0);
-    s_innermost = self.outer;
-    // The inner dialog may have changed the settings, and the host may have
-    // stopped the plug-in or started it anew meanwhile: the outer dialogs
-    // show the instance running now, so that none of their controls can
-    // set an old value back.
-    ShowSettingsInOpenDialog();
     // Opened from the messages of a dialog that was closing, this one's
     // loop may have taken the message that was to wake that dialog's loop
-    // to see it has ended: it is woken again.
-    if (self.outer != nullptr && self.outer->window != nullptr)
-        PostMessageA(self.outer->window, WM_NULL, 0, 0);
+    // to see it has ended: the dialogs still open are woken again.
+    EnumThreadWindows(GetCurrentThreadId(), Wake, 0);
 }

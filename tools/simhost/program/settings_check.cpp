@@ -1,5 +1,6 @@
 #include "settings_check.h"
 
+#include <string.h>
 #include <windows.h>
 
 #include <algorithm>
@@ -10,6 +11,7 @@
 #include "positioner.h"
 #include "settings/decimal_text.h"
 #include "settings/profile_file.h"
+#include "settings/stored_settings.h"
 
 namespace {
 
@@ -19,14 +21,10 @@ const char* const PARAMETER_KEYS[] = { "Position", "Steps", "AutoDrive" };
 // A default no file holds: the key is not there.
 const char ABSENT[] = "\x01";
 
-// The text the plug-in gets for a key: at most 9 characters, `fallback`
-// when the file has none, by the profile functions it calls itself.
-std::string Read(const std::string& file, const char* section, const std::string& key, const char* fallback)
+// The file's name as the plug-in's wide reading takes it.
+std::wstring WideName(const std::string& file)
 {
-    char value[10];
-    ReadProfileText(Utf16(file).c_str(), Utf16(section).c_str(), Utf16(key).c_str(), Utf16(fallback).c_str(), value,
-                    sizeof value);
-    return value;
+    return Utf16(file);
 }
 
 // The plug-in's own conversion, cut to the field.
@@ -169,14 +167,27 @@ void Add(std::vector<SettingsFinding>& findings, const Line& line, const std::st
 
 } // namespace
 
+std::string PluginText(const std::string& file, const char* section, const std::string& key, const char* fallback)
+{
+    const std::wstring wideSection(section, section + strlen(section));
+    const std::wstring wideKey(key.begin(), key.end());
+    const std::wstring wideFallback(fallback, fallback + strlen(fallback));
+    char value[10];
+    ReadProfileText(WideName(file).c_str(), wideSection.c_str(), wideKey.c_str(), wideFallback.c_str(), value,
+                    sizeof value);
+    return value;
+}
+
 PluginSettings ReadAsPlugin(const std::string& file)
 {
+    StoredSettings stored;
+    ReadStoredSettings(WideName(file).c_str(), stored);
     PluginSettings settings;
-    settings.position = Cut(Read(file, PARAMETERS, "Position", "0"), 0xFF);
-    settings.steps = Cut(Read(file, PARAMETERS, "Steps", "1"), 0xFF);
-    settings.autoDrive = Read(file, PARAMETERS, "AutoDrive", "Off") == "On";
+    settings.position = stored.position;
+    settings.steps = stored.steps;
+    settings.autoDrive = stored.autoDrive != 0;
     for (int slot = 1; slot <= 59; ++slot)
-        settings.slots[slot] = Cut(Read(file, SAT_POSITIONS, std::to_string(slot), "9999"), 0xFFFF);
+        settings.slots[slot] = stored.satPositions[slot];
     return settings;
 }
 
@@ -207,7 +218,7 @@ std::vector<SettingsFinding> CheckSettingsFile(const std::string& file, std::str
     std::map<int, int> slotAt;           // line index -> its slot
     std::map<std::string, int> takenAt;  // "section/key" -> line index it is read from
     for (const Wanted& w : wanted) {
-        std::string got = Read(file, w.section, w.key, ABSENT);
+        std::string got = PluginText(file, w.section, w.key, ABSENT);
         if (got == ABSENT)
             continue;
         int first = -1, match = -1;

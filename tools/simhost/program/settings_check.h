@@ -7,8 +7,9 @@
 #include <string>
 #include <vector>
 
-// What the plug-in holds after reading `file` (a full path): its own
-// defaults where a key is missing, its own conversion of the text.
+// What the plug-in holds after reading `file` (a full path), read by the
+// plug-in's own reading: its defaults where a key is missing, its
+// conversion of the text.
 struct PluginSettings {
     unsigned position = 0;
     unsigned steps = 1;
@@ -16,6 +17,9 @@ struct PluginSettings {
     unsigned slots[60] = {}; // 1 to 59 are read
 };
 PluginSettings ReadAsPlugin(const std::string& file);
+// The text the plug-in gets for one key of `file`: at most 9 characters in
+// the ANSI code page, `fallback` where the key is missing.
+std::string PluginText(const std::string& file, const char* section, const std::string& key, const char* fallback);
 
 // One line of the file that the plug-in takes otherwise than written.
 struct SettingsFinding {

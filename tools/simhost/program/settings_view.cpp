@@ -6,7 +6,6 @@
 #include "files.h"
 #include "positioner.h"
 #include "settings_check.h"
-#include "settings/profile_file.h"
 
 const char SETTINGS_FILE[] = "Tarvimotor.ini";
 
@@ -14,11 +13,7 @@ namespace {
 
 std::string Ini(const std::string& file, const char* section, const char* key, const char* missing = "")
 {
-    // At most 9 characters, as the plug-in reads them.
-    char value[10];
-    ReadProfileText(Utf16(file).c_str(), Utf16(section).c_str(), Utf16(key).c_str(), Utf16(missing).c_str(), value,
-                    sizeof value);
-    return value;
+    return PluginText(file, section, key, missing); // at most 9 characters, as the plug-in reads them
 }
 
 std::string ChannelsOn(int satellite, const std::vector<Channel>& channels)
