@@ -18,16 +18,8 @@ if [ $# -ne 2 ]; then
     exit 2
 fi
 build=$2
-scratch=$(mktemp -d "${TMPDIR:-/tmp}/tarvimotor-letters.XXXXXX") || exit 1
-trap 'rm -rf "$scratch"' EXIT
-trap 'exit 129' HUP
-trap 'exit 130' INT
-trap 'exit 143' TERM
-status=0
-fail() {
-    printf 'FAIL: %s\n' "$*" >&2
-    status=1
-}
+. "$(CDPATH='' cd -- "$(dirname -- "$0")" && pwd)/scratch.sh"
+scratch_folder tarvimotor-letters
 folder="$scratch/Ελληνικά 日本語 ü"
 mkdir -p "$folder/bin" "$folder/other"
 # The Windows name of a Linux path.

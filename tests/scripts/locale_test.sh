@@ -29,16 +29,14 @@ if [ -z "${WINEPREFIX:-}" ] || [ ! -f "$WINEPREFIX/system.reg" ]; then
     exit 1
 fi
 # Beside the prefix, so that its copy can be made of hard links.
-scratch=$(mktemp -d "$(dirname "$WINEPREFIX")/session-test.XXXXXX") || exit 1
+. "$2/tests/scripts/scratch.sh"
+scratch_folder session-test "$(dirname "$WINEPREFIX")"
 cleanup() {
     find_prefix_processes "$scratch/b/wineprefix" 0
     for p in $prefix_processes; do signal_process KILL "${p%:*}" "${p#*:}"; done
     rm -rf "$scratch"
 }
 trap cleanup EXIT
-trap 'exit 130' INT
-trap 'exit 143' TERM
-trap 'exit 129' HUP
 mkdir "$scratch/b" "$scratch/out"
 cp -al "$WINEPREFIX" "$scratch/b/wineprefix" 2>/dev/null || cp -a "$WINEPREFIX" "$scratch/b/wineprefix"
 

@@ -28,7 +28,9 @@ if [ -z "${WINEPREFIX:-}" ] || [ ! -f "$WINEPREFIX/.whole" ]; then
     echo "FAIL: no whole Wine prefix to copy: run this inside a Wine session" >&2
     exit 1
 fi
-scratch=$(mktemp -d "$(dirname "$WINEPREFIX")/session-test.XXXXXX") || exit 1
+. "$2/tests/scripts/scratch.sh"
+scratch_folder session-test "$(dirname "$WINEPREFIX")"
+# What its sessions left of their prefixes goes with the folder.
 cleanup() {
     for prefix in "$scratch"/*/wineprefix; do
         find_prefix_processes "$prefix" 0
@@ -37,14 +39,6 @@ cleanup() {
     rm -rf "$scratch"
 }
 trap cleanup EXIT
-trap 'exit 129' HUP
-trap 'exit 130' INT
-trap 'exit 143' TERM
-status=0
-fail() {
-    printf 'FAIL: %s\n' "$*" >&2
-    status=1
-}
 # Whether files $1 and $2 are one file.
 same_file() { [ "$(stat -c '%d:%i' -- "$1")" = "$(stat -c '%d:%i' -- "$2")" ]; }
 

@@ -1,8 +1,9 @@
-# Sourced by the tests of the scripts: scratch_folder NAME makes the test's
-# scratch folder $scratch, removed however the test ends (INT, TERM and HUP
-# end it with their statuses); fail says a failure and keeps it in $status.
+# Sourced by the tests of the scripts: scratch_folder NAME [PARENT] makes
+# the test's scratch folder $scratch in PARENT (the temporary folder where
+# none is given), removed however the test ends (INT, TERM and HUP end it
+# with their statuses); fail says a failure and keeps it in $status.
 scratch_folder() {
-    scratch=$(mktemp -d "${TMPDIR:-/tmp}/$1.XXXXXX") || exit 1
+    scratch=$(mktemp -d "${2:-${TMPDIR:-/tmp}}/$1.XXXXXX") || exit 1
     trap 'rm -rf "$scratch"' EXIT
     trap 'exit 129' HUP
     trap 'exit 130' INT
@@ -10,6 +11,6 @@ scratch_folder() {
 }
 status=0
 fail() {
-    echo "FAIL: $*" >&2
+    printf 'FAIL: %s\n' "$*" >&2 # (echo would take a backslash of a Windows path as an escape)
     status=1
 }

@@ -17,16 +17,8 @@ if [ -z "${WINEPREFIX:-}" ] || [ ! -f "$WINEPREFIX/system.reg" ]; then
     echo "FAIL: no Wine prefix to copy: run this inside a Wine session" >&2
     exit 1
 fi
-scratch=$(mktemp -d "$(dirname "$WINEPREFIX")/session-test.XXXXXX") || exit 1
-trap 'rm -rf "$scratch"' EXIT
-trap 'exit 129' HUP
-trap 'exit 130' INT
-trap 'exit 143' TERM
-status=0
-fail() {
-    printf 'FAIL: %s\n' "$*" >&2
-    status=1
-}
+. "$1/tests/scripts/scratch.sh"
+scratch_folder session-test "$(dirname "$WINEPREFIX")"
 mkdir -p "$scratch/user-tmp" "$scratch/b"
 cp -al "$WINEPREFIX" "$scratch/b/wineprefix"
 out=$(TMPDIR="$scratch/user-tmp" sh "$session" "$scratch/b" sh -c '
