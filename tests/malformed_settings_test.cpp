@@ -9,16 +9,6 @@ namespace {
 
 const std::string KEEP = "\r\n[Keep]\r\nmarker=kept\r\n";
 
-std::string Utf16(const std::string& ascii)
-{
-    std::string wide = "\xFF\xFE";
-    for (char c : ascii) {
-        wide += c;
-        wide += '\0';
-    }
-    return wide;
-}
-
 struct MalformedCase {
     const char* title;
     std::string (*make)();
@@ -51,7 +41,7 @@ const MalformedCase CASES[] = {
     { "NoFinalNewline", [] { return KEEP + "[Parameters]\r\nSteps=8"; }, "8" },
     { "LineFeedsOnly", [] { return std::string("[Parameters]\nSteps=4\n[Keep]\nmarker=kept\n"); }, "4" },
     { "CarriageReturnLineFeeds", [] { return "[Parameters]\r\nSteps=4\r\n" + KEEP; }, "4" },
-    { "Utf16WithByteOrderMark", [] { return Utf16("[Parameters]\r\nSteps=5\r\n" + KEEP); }, "5" },
+    { "Utf16WithByteOrderMark", [] { return Utf16LeFile("[Parameters]\r\nSteps=5\r\n" + KEEP); }, "5" },
     { "NoSections", [] { return std::string("Steps=9\r\nPosition=9\r\n") + KEEP; }, "1" }, // no [Parameters]: the default
     { "DuplicateKeys", [] { return "[Parameters]\r\nSteps=2\r\nSteps=3\r\n[Parameters]\r\nSteps=4\r\n" + KEEP; }, "2" }, // the first
 };

@@ -8,6 +8,7 @@
 
 #include <string>
 
+#include "scratch_dir.h"
 #include "settings/profile_text.h"
 
 namespace {
@@ -19,16 +20,6 @@ const ProfileValue VALUES[] = {
     { L"SatPositions", L"1", L"0192" },
 };
 const size_t COUNT = sizeof VALUES / sizeof VALUES[0];
-
-std::string Utf16(const std::string& ascii)
-{
-    std::string wide = "\xFF\xFE";
-    for (char c : ascii) {
-        wide += c;
-        wide += '\0';
-    }
-    return wide;
-}
 
 struct EditCase {
     const char* title;
@@ -64,7 +55,7 @@ const EditCase EDIT_CASES[] = {
       "[SatPositions]\r\n2=0130\r\n1=0192\r\n[Parameters]\r\nPosition=5\r\nSteps=1\r\n" },
     { "Utf8ByteOrderMarkKept", "\xEF\xBB\xBF[Parameters]\r\nPosition=3\r\nSteps=1\r\n[SatPositions]\r\n1=0192\r\n",
       std::string("\xEF\xBB\xBF") + WHOLE },
-    { "Utf16WrittenInUtf16", Utf16("[Parameters]\r\nPosition=3\r\n"), Utf16(WHOLE) },
+    { "Utf16WrittenInUtf16", Utf16LeFile("[Parameters]\r\nPosition=3\r\n"), Utf16LeFile(WHOLE) },
 };
 
 class ProfileTextEdit : public testing::TestWithParam<EditCase> {};

@@ -118,3 +118,13 @@ std::string IniValue(const std::string& file, const char* section, const char* k
     GetPrivateProfileStringA(section, key, "<none>", buffer.data(), static_cast<DWORD>(buffer.size()), file.c_str());
     return buffer.data();
 }
+
+std::string Utf16LeFile(const std::string& ascii)
+{
+    std::string bytes = "\xFF\xFE";
+    for (char c : ascii) {
+        bytes += c;
+        bytes += '\0';
+    }
+    return bytes;
+}

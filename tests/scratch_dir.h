@@ -29,6 +29,8 @@ bool FileExists(const std::string& path);
 // Every name in the folder, to see that nothing was left behind.
 std::set<std::string> Names(const std::string& folder);
 void WriteBytes(const std::string& path, const std::string& bytes);
+// ASCII text as the bytes of a UTF-16 file, little end first, with its mark.
+std::string Utf16LeFile(const std::string& ascii);
 // The whole file; "<unreadable>" when it cannot be opened. The wide form
 // for names the ANSI code page cannot write.
 std::string ReadBytes(const std::string& path);
