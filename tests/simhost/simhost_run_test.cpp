@@ -50,6 +50,7 @@ std::string ReadOutput(const std::string& path)
 struct RunOptions {
     const char* input = nullptr; // standard input, else an empty one
     std::string startIn;         // the folder it starts in, else the scratch directory
+    bool oneStream = false;      // standard error into out, in the order written
 };
 
 // Runs simhost.exe on the DLL under test (a --plugin in the arguments comes
@@ -75,7 +76,7 @@ ProgramRun RunSimhost(const ScratchDir& dir, const std::string& arguments, const
     si.dwFlags = STARTF_USESTDHANDLES;
     si.hStdInput = CreateFileA(inPath.c_str(), GENERIC_READ, FILE_SHARE_READ, &sa, OPEN_EXISTING, 0, nullptr);
     si.hStdOutput = Inheritable(outPath);
-    si.hStdError = Inheritable(errPath);
+    si.hStdError = options.oneStream ? si.hStdOutput : Inheritable(errPath);
     PROCESS_INFORMATION pi;
     std::string command = "\"" + ProgramDir() + "simhost.exe\" --plugin \"" + PluginPath() + "\" " + arguments;
     std::vector<char> line(command.begin(), command.end());
@@ -84,7 +85,8 @@ ProgramRun RunSimhost(const ScratchDir& dir, const std::string& arguments, const
     BOOL started = CreateProcessA(nullptr, line.data(), nullptr, nullptr, TRUE, 0, nullptr, startIn.c_str(), &si, &pi);
     CloseHandle(si.hStdInput);
     CloseHandle(si.hStdOutput);
-    CloseHandle(si.hStdError);
+    if (!options.oneStream)
+        CloseHandle(si.hStdError);
     if (!started) {
         run.err = "simhost.exe did not start";
         return run;
@@ -97,7 +99,8 @@ ProgramRun RunSimhost(const ScratchDir& dir, const std::string& arguments, const
     CloseHandle(pi.hProcess);
     CloseHandle(pi.hThread);
     run.out = ReadOutput(outPath);
-    run.err += ReadOutput(errPath);
+    if (!options.oneStream)
+        run.err += ReadOutput(errPath);
     return run;
 }
 
@@ -107,6 +110,16 @@ size_t Count(const std::string& text, const std::string& part)
     for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
         ++count;
     return count;
+}
+
+// The output as lines end in it on every platform: "\n".
+std::string Lines(const std::string& text)
+{
+    std::string lines;
+    for (char c : text)
+        if (c != '\r')
+            lines += c;
+    return lines;
 }
 
 class Simhost : public testing::Test {
@@ -304,6 +317,39 @@ TEST_F(Simhost, EndOfStandardInputEndsTheSessionWithOnExitAfterABadLine)
     EXPECT_NE(std::string::npos, run.out.find("session: 2 channel changes")) << run.out;
 }
 
+TEST_F(Simhost, SessionEndsInTheOrderItHappensWithAGotoUnderWaySaidAndTheCountOfBadLinesLast)
+{
+    // Slot 3 stored 3 degrees west; the Goto back to it from 6 degrees east
+    // takes 6 s, and the input ends 2 s into it.
+    RunOptions options;
+    options.input = "open\npress Drive / West\nwait 2\npress Drive / Stop\ntype Position 3\npress Store\n"
+                    "press Drive / East\nwait 6\npress Drive / Stop\njump\npress Goto\nwait 2\nclose\n";
+    options.oneStream = true;
+    ProgramRun run = RunSimhost(dir, "--fresh --workdir work -", options);
+    EXPECT_EQ(2u, run.status) << run.out;
+    std::string out = Lines(run.out);
+    size_t bad = out.find("simhost: <stdin>:10: unknown command \"jump\"");
+    size_t underWay = out.find("] still moving towards slot 3 (-3.0 deg): the session ends here\n");
+    size_t exit = out.find("] On_Exit");
+    size_t points = out.find("] the dish points at +3.0 deg (looks at 13.0E), still moving\n");
+    size_t summary = out.find("3 moves of the dish, 10.0 s of virtual time\n");
+    size_t count = out.find("simhost: 1 line could not be carried out\n");
+    ASSERT_NE(std::string::npos, bad) << out;
+    ASSERT_NE(std::string::npos, underWay) << "the Goto under way at the end was not said:\n" << out;
+    ASSERT_NE(std::string::npos, exit) << out;
+    ASSERT_NE(std::string::npos, points) << out;
+    ASSERT_NE(std::string::npos, summary) << "the Goto was run on after the input's end:\n" << out;
+    ASSERT_NE(std::string::npos, count) << out;
+    EXPECT_LT(bad, underWay) << out;
+    EXPECT_LT(underWay, exit) << out;
+    EXPECT_LT(exit, points) << out;
+    EXPECT_LT(points, summary) << out;
+    EXPECT_LT(summary, count) << out;
+    EXPECT_EQ(out.size(), count + std::string("simhost: 1 line could not be carried out\n").size())
+        << "the count of bad lines is not the last line:\n" << out;
+    EXPECT_EQ(std::string::npos, out.find("reached slot 3")) << out;
+}
+
 TEST_F(Simhost, ScriptWithAByteOrderMarkRunsAndABinaryLineIsNamedNotShown)
 {
     ProgramRun run = RunScript("\xEF\xBB\xBFzap Alpha One\n");
@@ -342,16 +388,6 @@ struct SessionCase {
 };
 
 std::ostream& operator<<(std::ostream& out, const SessionCase& c) { return out << c.title; }
-
-// The output as lines end in it on every platform: "\n".
-std::string Lines(const std::string& text)
-{
-    std::string lines;
-    for (char c : text)
-        if (c != '\r')
-            lines += c;
-    return lines;
-}
 
 const SessionCase SESSIONS[] = {
     { "WhyNothingMoved",

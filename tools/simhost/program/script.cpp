@@ -180,8 +180,6 @@ std::string Script::Run()
     do
         outcome = RunLine();
     while (outcome == Outcome::Next);
-    if (m_error.empty() && m_badLines > 0 && !m_options.interactive)
-        m_error = std::to_string(m_badLines) + (m_badLines == 1 ? " line" : " lines") + " could not be carried out";
     return m_error;
 }
 
