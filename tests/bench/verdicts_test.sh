@@ -36,7 +36,29 @@ says() {
     printf '%s\n' "$out" | grep -q "^$1 *$2: " || fail "$1 is not $2"
 }
 [ "$status" -eq 1 ] || fail "the benchmark ended with status $status, not 1"
+# adds_up: the Goto path's figures follow from each other, to their
+# rounding: its own part is its time against a send's, and with the call
+# itself it is that part plus the call's share of a send.
+adds_up() {
+    printf '%s\n' "$out" | awk '
+        /^Goto path / {
+            match($0, /own part is [0-9.]+ x a bare send \([0-9.]+ ns against [0-9.]+ ns/)
+            split(substr($0, RSTART, RLENGTH), f, /[ (]+/)
+            own = f[4]; ownNs = f[9]; sendNs = f[12]; headline = 1; next
+        }
+        headline {
+            match($0, /\([0-9.]+% of a send\)/); share = substr($0, RSTART + 1, RLENGTH - 13)
+            match($0, /with it: [0-9.]+ x/); with = substr($0, RSTART + 9, RLENGTH - 11)
+            headline = 0
+            d1 = own - ownNs / sendNs; d2 = with - (own + share / 100)
+            if (d1 < 0) d1 = -d1
+            if (d2 < 0) d2 = -d2
+            ok = sendNs > 0 && with > 0 && d1 < 0.002 && d2 < 0.002
+        }
+        END { exit ok ? 0 : 1 }'
+}
 if [ "$case" = slow ]; then
+    adds_up || fail "the Goto path's figures do not follow from each other"
     says "Goto path" MISSED
     says "No-send path" MISSED
     says "Stop, no change" MISSED
