@@ -350,6 +350,32 @@ TEST_F(Simhost, SessionEndsInTheOrderItHappensWithAGotoUnderWaySaidAndTheCountOf
     EXPECT_EQ(std::string::npos, out.find("reached slot 3")) << out;
 }
 
+TEST_F(Simhost, ScriptLinesEndAtLfCrLfOrACrAloneAsTheProfileFunctionsReadThem)
+{
+    ProgramRun run = RunScript("zap Alpha One\rzap Bravo News\r\n\rzap Cosmo Kids\n");
+    EXPECT_EQ(0u, run.status) << run.err;
+    EXPECT_EQ(3u, Count(run.out, "channel \"")) << run.out;
+    run = RunScript("zap Alpha One\r\rjump\r");
+    EXPECT_EQ(2u, run.status);
+    EXPECT_NE(std::string::npos, run.err.find("script.txt:3: unknown command \"jump\"")) << run.err;
+}
+
+TEST_F(Simhost, TypeLooksForTheBoxOnlyAmongTheLinesFirstCharacters)
+{
+    // No box is named "Volume": a look at each of the half a million blanks,
+    // each through every window of the dialog, would take minutes
+    // (RunSimhost gives up after one); the few characters a box's name can
+    // take are looked at in a moment.
+    std::string words;
+    for (int i = 0; i < 500000; ++i)
+        words += " 7";
+    ProgramRun run = RunScript("open\ntype Volume" + words + "\nclose\n");
+    EXPECT_EQ(2u, run.status);
+    EXPECT_NE(std::string::npos, run.err.find("script.txt:2: type: no box \"Volume\" in the dialog")) << run.err.substr(0, 300);
+    run = RunScript("open\ntype Drive - Steps 12\nclose\n");
+    EXPECT_NE(std::string::npos, run.out.find("the Drive - Steps box shows \"12\"")) << run.out;
+}
+
 TEST_F(Simhost, ScriptWithAByteOrderMarkRunsAndABinaryLineIsNamedNotShown)
 {
     ProgramRun run = RunScript("\xEF\xBB\xBFzap Alpha One\n");
