@@ -141,7 +141,9 @@ struct BadLine {
 std::ostream& operator<<(std::ostream& out, const BadLine& c) { return out << c.title; }
 
 const BadLine BAD_LINES[] = {
-    { "UnknownCommand", "zap Alpha One\n\njump 3\n", "script.txt:3: unknown command \"jump\" (expected one of: zap, wait" },
+    { "UnknownCommand", "zap Alpha One\n\njump 3\n",
+      "script.txt:3: unknown command \"jump\" (expected one of: zap, wait, signal, open, press, type, tick, untick, "
+      "close, pause, help, quit; help lists them)" },
     { "UnknownChannel", "zap Nowhere\n", "script.txt:1: zap: unknown channel \"Nowhere\" (expected one of: Alpha One," },
     { "MissingChannel", "zap\n", "script.txt:1: zap: expected a channel name" },
     { "MissingNumber", "# wait a bit\nwait\n", "script.txt:2: wait: expected a number of seconds from 0 to 86400, got \"\"" },
@@ -153,6 +155,8 @@ const BadLine BAD_LINES[] = {
     { "UnknownCheckBox", "open\ntick Mute\n", "script.txt:2: tick: no check box \"Mute\" in the dialog (expected one of: Auto Drive)" },
     { "PartOfACheckBoxName", "open\ntick Auto\n", "script.txt:2: tick: no check box \"Auto\" in the dialog (expected one of: Auto Drive)" },
     { "OpenTwice", "open\nopen\n", "script.txt:2: open: the configuration dialog is open already" },
+    { "CloseBeforeOpen", "close\n", "script.txt:1: close: the configuration dialog is not open (expected \"open\" first)" },
+    { "SignalWithAWordAfterIt", "zap Alpha One\nsignal x\n", "script.txt:2: signal: expected nothing after it" },
 };
 
 class SimhostBadLine : public Simhost, public testing::WithParamInterface<BadLine> {};
@@ -455,7 +459,7 @@ const SessionCase SESSIONS[] = {
       { "shows \"\"" } },
     { "TypeSelectsTheTextAndTypesOverItKeyByKey",
       "open\ntype Steps abc\npress Drive - Steps / East\ntype Steps 3x\ntype Steps\npress Drive - Steps / West\n"
-      "type Steps 200\nclose\n",
+      "type Steps 200\ntype Steps 128\ntype Steps 129\ntype Steps 200\nclose\n",
       { "type \"abc\" into Steps\n"
         "            the Steps box shows \"1\", not \"abc\": it takes only whole numbers from 0 to 255, so the plug-in "
         "takes Steps 1\n"
@@ -467,6 +471,8 @@ const SessionCase SESSIONS[] = {
         "[    0.0 s] press Drive - Steps / West\n"
         "[    0.0 s] DiSEqC E0 31 69 00  Drive west until halted\n",
         "the Steps box shows \"200\": the plug-in takes Steps 200: each step button drives for 56 s\n",
+        "the Steps box shows \"128\": the plug-in takes Steps 128\n",
+        "the Steps box shows \"129\": the plug-in takes Steps 129: each step button drives for 127 s\n",
         "  Position=0 Steps=200 AutoDrive=Off" },
       { "Steps=0", "68 00" } },
     { "SaveSaysWhichSlotIsLinkedToWhichSatellite",
@@ -953,6 +959,15 @@ TEST_P(SimhostUnusablePath, IsRefusedWithItsReason)
 
 INSTANTIATE_TEST_SUITE_P(Paths, SimhostUnusablePath, testing::ValuesIn(UNUSABLE),
                          [](const testing::TestParamInfo<UnusablePath>& param) { return std::string(param.param.title); });
+
+TEST_F(Simhost, CheckTakesAnOptionAfterItAsAnOptionNotAsTheFile)
+{
+    WriteBytes(dir.File("Tarvimotor.ini"), "[Parameters]\r\nPosition=3\r\n");
+    ProgramRun run = RunSimhost(dir, "--check --verbose");
+    EXPECT_NE(2u, run.status) << run.out << run.err;
+    EXPECT_EQ(std::string::npos, run.err.find("--verbose")) << "--verbose was taken for the file: " << run.err;
+    EXPECT_NE(std::string::npos, run.out.find("Tarvimotor.ini")) << run.out;
+}
 
 TEST_F(Simhost, MissingDllIsNamed)
 {
