@@ -969,6 +969,65 @@ TEST_F(Simhost, CheckTakesAnOptionAfterItAsAnOptionNotAsTheFile)
     EXPECT_NE(std::string::npos, run.out.find("Tarvimotor.ini")) << run.out;
 }
 
+namespace {
+
+uint32_t Field32(const std::string& bytes, size_t at)
+{
+    uint32_t value = 0;
+    for (int i = 3; i >= 0; --i)
+        value = value << 8 | static_cast<uint8_t>(bytes[at + i]);
+    return value;
+}
+
+void SetField32(std::string& bytes, size_t at, uint32_t value)
+{
+    for (int i = 0; i < 4; ++i)
+        bytes[at + i] = static_cast<char>(value >> (8 * i));
+}
+
+struct DamagedPlugin {
+    const char* title;
+    size_t at;      // from the optional header; past it, from the first section's header
+    uint32_t value;
+    const char* says;
+};
+
+std::ostream& operator<<(std::ostream& out, const DamagedPlugin& c) { return out << c.title; }
+
+const size_t FIRST_SECTION = 224;
+const DamagedPlugin DAMAGED[] = {
+    { "FileAlignmentNoPowerOfTwo", 36, 0x23F, " is a damaged DLL: its file alignment 0x23F is no power of two" },
+    { "ExportTableBeyondTheImage", 96, 0x00640000, " is a damaged DLL: its data directory 0 ends at 0x64" },
+    { "SectionBytesBeyondTheFile", FIRST_SECTION + 16, 0x00CB0000, " is a damaged DLL: its section 1's bytes end at " },
+    // The image's addresses in its own tables (those of its thread-local
+    // data) say where it was to be loaded; elsewhere Wine's loader follows
+    // them into memory that is not there.
+    { "ImageBaseMovedAwayFromItsOwnAddresses", 28, 0x42000000,
+      " is a damaged DLL: Windows' loader failed on it (exception C0000005 at " },
+};
+
+class SimhostDamagedPlugin : public Simhost, public testing::WithParamInterface<DamagedPlugin> {};
+
+} // namespace
+
+TEST_P(SimhostDamagedPlugin, IsRefusedBeforeItIsLoadedOrEndsTheSimulatorWhenTheLoaderFails)
+{
+    const DamagedPlugin& c = GetParam();
+    std::string bytes = ReadBytes(ProgramDir() + "broken_plugin.dll");
+    ASSERT_GT(bytes.size(), 0x400u);
+    size_t optional = Field32(bytes, 0x3C) + 24;
+    SetField32(bytes, optional + c.at, c.value);
+    std::string path = dir.File("damaged.dll");
+    WriteBytes(path, bytes);
+    ProgramRun run = RunSimhost(dir, "--plugin \"" + path + "\" -");
+    EXPECT_EQ(1u, run.status) << run.err;
+    EXPECT_NE(std::string::npos, run.err.find(path + c.says)) << run.err;
+    EXPECT_EQ(std::string::npos, run.err.find("starting debugger")) << run.err;
+}
+
+INSTANTIATE_TEST_SUITE_P(Plugins, SimhostDamagedPlugin, testing::ValuesIn(DAMAGED),
+                         [](const testing::TestParamInfo<DamagedPlugin>& param) { return std::string(param.param.title); });
+
 TEST_F(Simhost, MissingDllIsNamed)
 {
     ProgramRun run = RunSimhost(dir, "--plugin \"" + ProgramDir() + "needs_absent_plugin.dll\" -");

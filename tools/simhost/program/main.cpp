@@ -273,7 +273,7 @@ int RunSession(const Options& options, PluginModule& plugin, Input& input, const
 
 int main(int argc, char** argv)
 {
-    SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX);
+    SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX | SEM_NOGPFAULTERRORBOX);
     Options options;
     int status = ParseOptions(argc, argv, options);
     if (status >= 0)
