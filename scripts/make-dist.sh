@@ -28,7 +28,8 @@ if [ ! -f "$dll" ]; then
 fi
 hash=$(sha256sum <"$dll" | cut -c1-64)
 if [ -z "$hash" ] || ! grep -q "^$hash  " "$passed" 2>/dev/null; then
-    refuse "$dll has not passed the tests as it is now, so it is not packed." \
-        "Run make test: once all the tests pass on this DLL, make dist packs it."
+    refuse "$dll has not passed a whole run of the tests as it is now, so it is not packed." \
+        "Run make test (a run of some tests only, make test T=..., counts for none):" \
+        "once all the tests pass on this DLL, make dist packs it."
 fi
 pack

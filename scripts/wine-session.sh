@@ -200,6 +200,7 @@ xvfb_pid=""
 xvfb_started=""
 group=""
 group_started=""
+terminal_saved=""
 cleanup() {
     trap '' INT TERM HUP
     if [ -n "$group" ]; then end_group "$group" "$group_started" TERM 20; fi
@@ -207,6 +208,7 @@ cleanup() {
     end_wine "$this_started" || wine_ended=no
     if [ -n "$xvfb_pid" ]; then end_process "$xvfb_pid" "$xvfb_started" 30; fi
     rm -f "$build/.wine-session.display"
+    if [ -n "$terminal_saved" ]; then stty "$terminal_saved" 2>/dev/null || true; fi
     # A clean end: nothing to end for the next session. Where something of
     # the prefix is still there, the record stays, for the next one.
     if [ "$wine_ended" = yes ]; then
@@ -379,6 +381,24 @@ if [ -f "$keeper" ]; then
     wine "$keeper" </dev/null >/dev/null 2>&1 9>&- &
 fi
 
+# Typed at a terminal, Ctrl-Z then Enter ends the input, as on Windows: the
+# terminal's suspend key, which would stop this script and not the command
+# (a session of its own), is off while the session runs, and as it was
+# afterwards. Only where this script is in the foreground of the terminal
+# (its process group the terminal's, field 8 of /proc/PID/stat): a job in
+# the background leaves the terminal alone.
+in_terminal_foreground() {
+    read_stat $$ || return 1
+    set -f
+    # shellcheck disable=SC2086
+    set -- ${proc_stat##*) }
+    set +f
+    [ "${6:-}" = "$proc_pgrp" ]
+}
+if [ -t 0 ] && in_terminal_foreground; then
+    terminal_saved=$(stty -g 2>/dev/null) || terminal_saved=""
+    if [ -n "$terminal_saved" ]; then stty susp undef 2>/dev/null || terminal_saved=""; fi
+fi
 # Standard input stays the session's: a command in the background would get
 # none.
 exec 3<&0

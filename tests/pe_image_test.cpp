@@ -158,6 +158,24 @@ const HostileCase CASES[] = {
       "the import table points outside the file or has no end", {} },
     { "ImportTableOutsideEverySection", [](std::string& i) { Put32(i, OPTIONAL_AT + 104, 0x9000); },
       "the import table points outside the file or has no end", {} },
+    // Right at the section's end lies the file's next byte, which no section
+    // maps: a sound descriptor there is not read.
+    { "ImportTableRightAtTheSectionsEnd",
+      [](std::string& i) {
+          i.resize(i.size() + 0x40, '\0');
+          Put32(i, SECTION_FILE + SECTION_BYTES + 12, FIRST_IMPORT);
+          Put32(i, OPTIONAL_AT + 104, SECTION_RVA + SECTION_BYTES);
+      },
+      "the import table points outside the file or has no end", {} },
+    // An optional header that ends within the import table's directory
+    // entry has no import table: the section table follows it there.
+    { "ImportDirectoryCutByTheOptionalHeadersSize",
+      [](std::string& i) {
+          Put16(i, COFF_AT + 16, 108);
+          std::string section = i.substr(SECTIONS_AT, 40);
+          i.replace(OPTIONAL_AT + 108, 40, section);
+      },
+      "", {} },
     { "SecondImportNameOutsideEverySection", [](std::string& i) { Put32(i, FileAt(IMPORTS) + 32, 0x1400); },
       "the import table points outside the file or has no end", { "one.dll" } },
     { "ImportDescriptorsWithoutEnd",

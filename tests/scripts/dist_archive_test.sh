@@ -114,7 +114,7 @@ cp "$dll" "$scratch/changed.dll"
 printf '\0' >>"$scratch/changed.dll"
 echo "$(sha256sum <"$unpacked/simhost.exe" | cut -c1-64)  simhost.exe" >"$scratch/others"
 untested() {
-    echo "$1 has not passed the tests as it is now, so it is not packed. Run make test: once all the tests pass on this DLL, make dist packs it."
+    echo "$1 has not passed a whole run of the tests as it is now, so it is not packed. Run make test (a run of some tests only, make test T=..., counts for none): once all the tests pass on this DLL, make dist packs it."
 }
 refused "no record" "$scratch/none" "$dll" "$(untested "$dll")"
 refused "changed since it passed" "$scratch/passed" "$scratch/changed.dll" "$(untested "$scratch/changed.dll")"

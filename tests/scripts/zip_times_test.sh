@@ -2,8 +2,8 @@
 # zip_times, the helper of make dist, refuses what it cannot handle in words
 # and leaves the file as it was: no zip, a zip64 archive, a directory or an
 # entry that lies outside the file (offsets near 4 GiB included, which
-# wrap around when added to in 32 bits); a zip of CMake's passes. Runs in
-# the Wine session of the tests.
+# wrap around when added to in 32 bits); a zip of CMake's passes, with the
+# owner it records set to 0. Runs in the Wine session of the tests.
 #   zip_times_test.sh BUILD_DIR
 set -u
 build=$1
@@ -58,9 +58,28 @@ refused entry-wraps "an entry lies outside the file"
 refused entry-beyond "an entry lies outside the file"
 
 echo "some text" >"$scratch/file.txt"
+# Owned by another account than root's, as a builder's files are: the
+# archive records the owner, and zip_times sets it to 0.
+[ "$(id -u)" -ne 0 ] || chown 4321:4321 "$scratch/file.txt"
 (cd "$scratch" && cmake -E tar cf good.zip --format=zip file.txt)
+# owners ZIP: the uid and gid of each "ux" field (ID 7875, version 1, four
+# bytes each), one line each.
+owners() {
+    od -An -v -tx1 "$1" | tr -s ' \n' '  ' |
+        grep -o '75 78 0b 00 01 04 [0-9a-f ]\{11\} 04 [0-9a-f ]\{11\}' | cut -c19-
+}
+before=$(owners "$scratch/good.zip")
+if [ -z "$before" ] || ! printf '%s\n' "$before" | grep -qv '^00 00 00 00 04 00 00 00 00$'; then
+    echo "FAIL: CMake's zip records no owner but root's, so this test proves nothing: $before" >&2
+    status=1
+fi
 if ! out=$(wine "$build/zip_times.exe" "$(winepath -w "$scratch/good.zip")" 2>&1); then
     echo "FAIL: zip_times refused a zip of CMake's: $out" >&2
+    status=1
+fi
+after=$(owners "$scratch/good.zip")
+if [ "$(printf '%s\n' "$after" | grep -c '^00 00 00 00 04 00 00 00 00$')" -ne "$(printf '%s\n' "$before" | grep -c .)" ]; then
+    echo "FAIL: zip_times left an owner other than 0: $after" >&2
     status=1
 fi
 [ "$status" -eq 0 ] && echo "PASS: zip_times refused each bad archive in words and kept a good one"

@@ -77,3 +77,30 @@ TEST(ChannelList, DefaultListSpansSixSatellites)
     EXPECT_EQ(6u, satellites.size());
     EXPECT_EQ(192, FindChannel(channels, "Alpha One")->satellite);
 }
+
+TEST(ChannelList, LinesEndAtLfCrLfOrACrAloneAsTheProfileFunctionsReadThem)
+{
+    std::vector<Channel> channels;
+    ASSERT_EQ("", ParseChannels("A = 19.2E\rB = 13.0E\r\n\rC = 28.2E\n\nD = 9.0E\r", "my.txt", channels));
+    ASSERT_EQ(4u, channels.size()) << "a CR alone did not end a line";
+    EXPECT_EQ("B", channels[1].name);
+    EXPECT_EQ(90, channels[3].satellite);
+    EXPECT_EQ("my.txt:4: expected \"NAME = SATELLITE\", got \"Orphan\"",
+              ParseChannels("A = 1\r\rB = 2\r\nOrphan\r", "my.txt", channels))
+        << "lines are not counted as they end";
+}
+
+TEST(ChannelList, ALongListIsReadInOnePass)
+{
+    // 200,000 channels: a list read with a look back over the channels read
+    // so far for each line would take many minutes (the test's time limit
+    // catches it); one pass takes a moment.
+    std::string text;
+    for (int i = 0; i < 200000; ++i)
+        text += "Channel " + std::to_string(i) + " = " + std::to_string(i % 3600) + "\r\n";
+    std::vector<Channel> channels;
+    ASSERT_EQ("", ParseChannels(text, "big.txt", channels));
+    EXPECT_EQ(200000u, channels.size());
+    text += "channel 17 = 1\r\n";
+    EXPECT_EQ("big.txt:200001: channel \"channel 17\" is listed twice", ParseChannels(text, "big.txt", channels));
+}

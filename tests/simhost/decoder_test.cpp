@@ -19,6 +19,14 @@ std::vector<uint8_t> Request(std::vector<uint8_t> message, uint32_t size = 28)
     return r;
 }
 
+// A request with a 32-bit field of it set, all four bytes.
+std::vector<uint8_t> WithField(std::vector<uint8_t> record, size_t at, uint32_t value)
+{
+    for (int i = 0; i < 4; ++i)
+        record[at + i] = static_cast<uint8_t>(value >> (8 * i));
+    return record;
+}
+
 struct DecodeCase {
     const char* title;
     std::vector<uint8_t> record;
@@ -49,6 +57,11 @@ const DecodeCase CASES[] = {
       "command 38 is not a positioner command", PositionerOp::None },
     { "WrongSizeField", Request({ 0xE0, 0x31, 0x60 }, 24), "Halt", "size field is 24, expected 28", PositionerOp::Halt },
     { "BadCount", Request({ 0xE0, 0x31 }), "not a DiSEqC message", "byte count is 2, expected 3 to 6", PositionerOp::None },
+    // Fields of 65536 and more: each byte in its place.
+    { "SizeFieldBeyond16Bits", WithField(Request({ 0xE0, 0x31, 0x60 }), 0, 0x0003001C), "Halt",
+      "size field is 196636, expected 28", PositionerOp::Halt },
+    { "CountBeyond16Bits", WithField(Request({ 0xE0, 0x31, 0x60 }), 8, 0x04000003), "not a DiSEqC message",
+      "byte count is 67108867, expected 3 to 6", PositionerOp::None },
 };
 
 class Decoder : public testing::TestWithParam<DecodeCase> {};

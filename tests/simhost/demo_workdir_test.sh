@@ -1,6 +1,7 @@
 #!/bin/sh
-# The demo of make runs in a working directory of its own: the settings a
-# user keeps in the simulator's default working directory stay as they are.
+# The demo of make runs in a working directory of its own, started afresh:
+# the settings a user keeps in the simulator's default working directory
+# stay as they are, and a second demo prints the same as the first.
 # Runs inside the Wine session of the tests, with a build folder of its own
 # that links to the build's simulator and DLL (the demo's folder is the
 # build folder's demo/, and another pass may run this test beside it).
@@ -60,4 +61,13 @@ case "$out" in
     *"slot 2 linked to 13.0E"*) ;;
     *) printf '%s\n' "$out" >&2; echo "FAIL: the demo did not link its two satellites" >&2; exit 1 ;;
 esac
-echo "PASS: the demo kept to its build folder's demo/"
+# Started afresh, a second demo prints the same as the first.
+again=$(sh "$source/tools/simhost/demo.sh" "$folder" 2>&1)
+if [ "$again" != "$out" ]; then
+    printf '%s\n' "$out" >"$scratch/first.txt"
+    printf '%s\n' "$again" >"$scratch/second.txt"
+    diff "$scratch/first.txt" "$scratch/second.txt" >&2
+    echo "FAIL: a second demo printed otherwise than the first" >&2
+    exit 1
+fi
+echo "PASS: the demo kept to its build folder's demo/, and printed the same twice"

@@ -118,6 +118,23 @@ TEST_F(VirtualPositioner, ANewCommandCutsAMoveShort)
     EXPECT_EQ("interrupted by the next command", moves[0].outcome);
 }
 
+TEST_F(VirtualPositioner, SaysWhereTheMoveUnderWayGoes)
+{
+    EXPECT_EQ("", dish.Heading()) << "at rest";
+    Send(PositionerOp::DriveEast, 0x02, 0); // 2 s: 4 degrees
+    EXPECT_EQ("east towards +4.0 deg", dish.Heading());
+    dish.AdvanceTo(5, moves);
+    Send(PositionerOp::Store, 3, 5);
+    Send(PositionerOp::Goto, 0, 5);
+    EXPECT_EQ("towards the reference position (+0.0 deg)", dish.Heading());
+    Send(PositionerOp::Goto, 3, 6);
+    EXPECT_EQ("towards slot 3 (+4.0 deg)", dish.Heading());
+    Send(PositionerOp::DriveWest, 0xE0, 7); // 32 steps of 0.5 degrees: past the west end stop
+    EXPECT_EQ("towards the west end stop (-10.0 deg)", dish.Heading());
+    Send(PositionerOp::DriveWest, 0x00, 8);
+    EXPECT_EQ("west until halted", dish.Heading());
+}
+
 TEST(PositionerSettingsByName, AreSetOrRefusedWithWhatIsAllowed)
 {
     PositionerSettings s;

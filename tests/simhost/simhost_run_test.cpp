@@ -50,6 +50,7 @@ std::string ReadOutput(const std::string& path)
 struct RunOptions {
     const char* input = nullptr; // standard input, else an empty one
     std::string startIn;         // the folder it starts in, else the scratch directory
+    bool oneStream = false;      // standard error into out, in the order written
 };
 
 // Runs simhost.exe on the DLL under test (a --plugin in the arguments comes
@@ -75,14 +76,15 @@ ProgramRun RunSimhost(const ScratchDir& dir, const std::string& arguments, const
     si.dwFlags = STARTF_USESTDHANDLES;
     si.hStdInput = CreateFileA(inPath.c_str(), GENERIC_READ, FILE_SHARE_READ, &sa, OPEN_EXISTING, 0, nullptr);
     si.hStdOutput = Inheritable(outPath);
-    si.hStdError = Inheritable(errPath);
+    si.hStdError = options.oneStream ? si.hStdOutput : Inheritable(errPath);
     PROCESS_INFORMATION pi;
     std::wstring line = Utf16("\"" + ProgramDir() + "simhost.exe\" --plugin \"" + PluginPath() + "\" " + arguments);
     std::wstring startIn = Utf16(options.startIn.empty() ? dir.Path() : options.startIn);
     BOOL started = CreateProcessW(nullptr, &line[0], nullptr, nullptr, TRUE, 0, nullptr, startIn.c_str(), &si, &pi);
     CloseHandle(si.hStdInput);
     CloseHandle(si.hStdOutput);
-    CloseHandle(si.hStdError);
+    if (!options.oneStream)
+        CloseHandle(si.hStdError);
     if (!started) {
         run.err = "simhost.exe did not start";
         return run;
@@ -95,7 +97,8 @@ ProgramRun RunSimhost(const ScratchDir& dir, const std::string& arguments, const
     CloseHandle(pi.hProcess);
     CloseHandle(pi.hThread);
     run.out = ReadOutput(outPath);
-    run.err += ReadOutput(errPath);
+    if (!options.oneStream)
+        run.err += ReadOutput(errPath);
     return run;
 }
 
@@ -105,6 +108,16 @@ size_t Count(const std::string& text, const std::string& part)
     for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
         ++count;
     return count;
+}
+
+// The output as lines end in it on every platform: "\n".
+std::string Lines(const std::string& text)
+{
+    std::string lines;
+    for (char c : text)
+        if (c != '\r')
+            lines += c;
+    return lines;
 }
 
 class Simhost : public testing::Test {
@@ -126,7 +139,9 @@ struct BadLine {
 std::ostream& operator<<(std::ostream& out, const BadLine& c) { return out << c.title; }
 
 const BadLine BAD_LINES[] = {
-    { "UnknownCommand", "zap Alpha One\n\njump 3\n", "script.txt:3: unknown command \"jump\" (expected one of: zap, wait" },
+    { "UnknownCommand", "zap Alpha One\n\njump 3\n",
+      "script.txt:3: unknown command \"jump\" (expected one of: zap, wait, signal, open, press, type, tick, untick, "
+      "close, pause, help, quit; help lists them)" },
     { "UnknownChannel", "zap Nowhere\n", "script.txt:1: zap: unknown channel \"Nowhere\" (expected one of: Alpha One," },
     { "MissingChannel", "zap\n", "script.txt:1: zap: expected a channel name" },
     { "MissingNumber", "# wait a bit\nwait\n", "script.txt:2: wait: expected a number of seconds from 0 to 86400, got \"\"" },
@@ -138,6 +153,8 @@ const BadLine BAD_LINES[] = {
     { "UnknownCheckBox", "open\ntick Mute\n", "script.txt:2: tick: no check box \"Mute\" in the dialog (expected one of: Auto Drive)" },
     { "PartOfACheckBoxName", "open\ntick Auto\n", "script.txt:2: tick: no check box \"Auto\" in the dialog (expected one of: Auto Drive)" },
     { "OpenTwice", "open\nopen\n", "script.txt:2: open: the configuration dialog is open already" },
+    { "CloseBeforeOpen", "close\n", "script.txt:1: close: the configuration dialog is not open (expected \"open\" first)" },
+    { "SignalWithAWordAfterIt", "zap Alpha One\nsignal x\n", "script.txt:2: signal: expected nothing after it" },
 };
 
 class SimhostBadLine : public Simhost, public testing::WithParamInterface<BadLine> {};
@@ -302,6 +319,65 @@ TEST_F(Simhost, EndOfStandardInputEndsTheSessionWithOnExitAfterABadLine)
     EXPECT_NE(std::string::npos, run.out.find("session: 2 channel changes")) << run.out;
 }
 
+TEST_F(Simhost, SessionEndsInTheOrderItHappensWithAGotoUnderWaySaidAndTheCountOfBadLinesLast)
+{
+    // Slot 3 stored 3 degrees west; the Goto back to it from 6 degrees east
+    // takes 6 s, and the input ends 2 s into it.
+    RunOptions options;
+    options.input = "open\npress Drive / West\nwait 2\npress Drive / Stop\ntype Position 3\npress Store\n"
+                    "press Drive / East\nwait 6\npress Drive / Stop\njump\npress Goto\nwait 2\nclose\n";
+    options.oneStream = true;
+    ProgramRun run = RunSimhost(dir, "--fresh --workdir work -", options);
+    EXPECT_EQ(2u, run.status) << run.out;
+    std::string out = Lines(run.out);
+    size_t bad = out.find("simhost: <stdin>:10: unknown command \"jump\"");
+    size_t underWay = out.find("] still moving towards slot 3 (-3.0 deg): the session ends here\n");
+    size_t exit = out.find("] On_Exit");
+    size_t points = out.find("] the dish points at +3.0 deg (looks at 13.0E), still moving\n");
+    size_t summary = out.find("3 moves of the dish, 10.0 s of virtual time\n");
+    size_t count = out.find("simhost: 1 line could not be carried out\n");
+    ASSERT_NE(std::string::npos, bad) << out;
+    ASSERT_NE(std::string::npos, underWay) << "the Goto under way at the end was not said:\n" << out;
+    ASSERT_NE(std::string::npos, exit) << out;
+    ASSERT_NE(std::string::npos, points) << out;
+    ASSERT_NE(std::string::npos, summary) << "the Goto was run on after the input's end:\n" << out;
+    ASSERT_NE(std::string::npos, count) << out;
+    EXPECT_LT(bad, underWay) << out;
+    EXPECT_LT(underWay, exit) << out;
+    EXPECT_LT(exit, points) << out;
+    EXPECT_LT(points, summary) << out;
+    EXPECT_LT(summary, count) << out;
+    EXPECT_EQ(out.size(), count + std::string("simhost: 1 line could not be carried out\n").size())
+        << "the count of bad lines is not the last line:\n" << out;
+    EXPECT_EQ(std::string::npos, out.find("reached slot 3")) << out;
+}
+
+TEST_F(Simhost, ScriptLinesEndAtLfCrLfOrACrAloneAsTheProfileFunctionsReadThem)
+{
+    ProgramRun run = RunScript("zap Alpha One\rzap Bravo News\r\n\rzap Cosmo Kids\n");
+    EXPECT_EQ(0u, run.status) << run.err;
+    EXPECT_EQ(3u, Count(run.out, "channel \"")) << run.out;
+    run = RunScript("zap Alpha One\r\rjump\r");
+    EXPECT_EQ(2u, run.status);
+    EXPECT_NE(std::string::npos, run.err.find("script.txt:3: unknown command \"jump\"")) << run.err;
+}
+
+TEST_F(Simhost, TypeLooksForTheBoxOnlyAmongTheLinesFirstCharacters)
+{
+    // No box is named "Volume": a look at each of the half a million blanks,
+    // each through every window of the dialog, would take minutes
+    // (RunSimhost gives up after one); the few characters a box's name can
+    // take are looked at in a moment.
+    std::string words;
+    for (int i = 0; i < 500000; ++i)
+        words += " 7";
+    ProgramRun run = RunScript("open\ntype Volume" + words + "\nclose\n");
+    EXPECT_EQ(2u, run.status);
+    EXPECT_NE(std::string::npos, run.err.find("script.txt:2: type: no box \"Volume\" in the dialog")) << run.err.substr(0, 300);
+    run = RunScript("open\ntype Drive - Steps 12\nclose\n");
+    EXPECT_NE(std::string::npos, run.out.find("the Drive - Steps box shows \"12\"")) << run.out;
+}
+
 TEST_F(Simhost, ScriptWithAByteOrderMarkRunsAndABinaryLineIsNamedNotShown)
 {
     ProgramRun run = RunScript("\xEF\xBB\xBFzap Alpha One\n");
@@ -340,16 +416,6 @@ struct SessionCase {
 };
 
 std::ostream& operator<<(std::ostream& out, const SessionCase& c) { return out << c.title; }
-
-// The output as lines end in it on every platform: "\n".
-std::string Lines(const std::string& text)
-{
-    std::string lines;
-    for (char c : text)
-        if (c != '\r')
-            lines += c;
-    return lines;
-}
 
 const SessionCase SESSIONS[] = {
     { "WhyNothingMoved",
@@ -391,7 +457,7 @@ const SessionCase SESSIONS[] = {
       { "shows \"\"" } },
     { "TypeSelectsTheTextAndTypesOverItKeyByKey",
       "open\ntype Steps abc\npress Drive - Steps / East\ntype Steps 3x\ntype Steps\npress Drive - Steps / West\n"
-      "type Steps 200\nclose\n",
+      "type Steps 200\ntype Steps 128\ntype Steps 129\ntype Steps 200\nclose\n",
       { "type \"abc\" into Steps\n"
         "            the Steps box shows \"1\", not \"abc\": it takes only whole numbers from 0 to 255, so the plug-in "
         "takes Steps 1\n"
@@ -403,6 +469,8 @@ const SessionCase SESSIONS[] = {
         "[    0.0 s] press Drive - Steps / West\n"
         "[    0.0 s] DiSEqC E0 31 69 00  Drive west until halted\n",
         "the Steps box shows \"200\": the plug-in takes Steps 200: each step button drives for 56 s\n",
+        "the Steps box shows \"128\": the plug-in takes Steps 128\n",
+        "the Steps box shows \"129\": the plug-in takes Steps 129: each step button drives for 127 s\n",
         "  Position=0 Steps=200 AutoDrive=Off" },
       { "Steps=0", "68 00" } },
     { "SaveSaysWhichSlotIsLinkedToWhichSatellite",
@@ -889,6 +957,74 @@ TEST_P(SimhostUnusablePath, IsRefusedWithItsReason)
 
 INSTANTIATE_TEST_SUITE_P(Paths, SimhostUnusablePath, testing::ValuesIn(UNUSABLE),
                          [](const testing::TestParamInfo<UnusablePath>& param) { return std::string(param.param.title); });
+
+TEST_F(Simhost, CheckTakesAnOptionAfterItAsAnOptionNotAsTheFile)
+{
+    WriteBytes(dir.File("Tarvimotor.ini"), "[Parameters]\r\nPosition=3\r\n");
+    ProgramRun run = RunSimhost(dir, "--check --verbose");
+    EXPECT_NE(2u, run.status) << run.out << run.err;
+    EXPECT_EQ(std::string::npos, run.err.find("--verbose")) << "--verbose was taken for the file: " << run.err;
+    EXPECT_NE(std::string::npos, run.out.find("Tarvimotor.ini")) << run.out;
+}
+
+namespace {
+
+uint32_t Field32(const std::string& bytes, size_t at)
+{
+    uint32_t value = 0;
+    for (int i = 3; i >= 0; --i)
+        value = value << 8 | static_cast<uint8_t>(bytes[at + i]);
+    return value;
+}
+
+void SetField32(std::string& bytes, size_t at, uint32_t value)
+{
+    for (int i = 0; i < 4; ++i)
+        bytes[at + i] = static_cast<char>(value >> (8 * i));
+}
+
+struct DamagedPlugin {
+    const char* title;
+    size_t at;      // from the optional header; past it, from the first section's header
+    uint32_t value;
+    const char* says;
+};
+
+std::ostream& operator<<(std::ostream& out, const DamagedPlugin& c) { return out << c.title; }
+
+const size_t FIRST_SECTION = 224;
+const DamagedPlugin DAMAGED[] = {
+    { "FileAlignmentNoPowerOfTwo", 36, 0x23F, " is a damaged DLL: its file alignment 0x23F is no power of two" },
+    { "ExportTableBeyondTheImage", 96, 0x00640000, " is a damaged DLL: its data directory 0 ends at 0x64" },
+    { "SectionBytesBeyondTheFile", FIRST_SECTION + 16, 0x00CB0000, " is a damaged DLL: its section 1's bytes end at " },
+    // The image's addresses in its own tables (those of its thread-local
+    // data) say where it was to be loaded; elsewhere Wine's loader follows
+    // them into memory that is not there.
+    { "ImageBaseMovedAwayFromItsOwnAddresses", 28, 0x42000000,
+      " is a damaged DLL: Windows' loader failed on it (exception C0000005 at " },
+};
+
+class SimhostDamagedPlugin : public Simhost, public testing::WithParamInterface<DamagedPlugin> {};
+
+} // namespace
+
+TEST_P(SimhostDamagedPlugin, IsRefusedBeforeItIsLoadedOrEndsTheSimulatorWhenTheLoaderFails)
+{
+    const DamagedPlugin& c = GetParam();
+    std::string bytes = ReadBytes(ProgramDir() + "broken_plugin.dll");
+    ASSERT_GT(bytes.size(), 0x400u);
+    size_t optional = Field32(bytes, 0x3C) + 24;
+    SetField32(bytes, optional + c.at, c.value);
+    std::string path = dir.File("damaged.dll");
+    WriteBytes(path, bytes);
+    ProgramRun run = RunSimhost(dir, "--plugin \"" + path + "\" -");
+    EXPECT_EQ(1u, run.status) << run.err;
+    EXPECT_NE(std::string::npos, run.err.find(path + c.says)) << run.err;
+    EXPECT_EQ(std::string::npos, run.err.find("starting debugger")) << run.err;
+}
+
+INSTANTIATE_TEST_SUITE_P(Plugins, SimhostDamagedPlugin, testing::ValuesIn(DAMAGED),
+                         [](const testing::TestParamInfo<DamagedPlugin>& param) { return std::string(param.param.title); });
 
 TEST_F(Simhost, MissingDllIsNamed)
 {

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "host_protocol.h"
+#include "profile_calls.h"
 #include "wide_names.h"
 
 #ifdef _MSC_VER
@@ -94,22 +95,61 @@ std::string Format(const char* format, ...)
     return text;
 }
 
-// One goal: its headline with the verdict, the detail under it. A timing
-// goal of a smoke run gets no verdict (and counts as met).
+// One goal: its headline with the verdict, the detail under it, a line each.
+// A timing goal of a smoke run gets no verdict (and counts as met).
 void Verdict(std::vector<bool>& verdicts, const char* goal, bool met, bool smokeTiming, const std::string& headline,
-             const std::string& detail)
+             const std::vector<std::string>& detail)
 {
     const char* word = smokeTiming ? "not judged" : met ? "MET" : "MISSED";
     printf("%-15s %s: %s\n", goal, word, headline.c_str());
-    if (!detail.empty())
-        printf("%-15s %s\n", "", detail.c_str());
+    for (const std::string& line : detail)
+        printf("%-15s %s\n", "", line.c_str());
     verdicts.push_back(met || smokeTiming);
 }
 
-double Median(std::vector<double> values)
+// How the timings hold on a busy machine. A goal's loops run in turn, the
+// order turned round from one round to the next, so that each is measured
+// under the same conditions as the one it is judged against; then:
+// - the channel change, a fraction of a microsecond of the plug-in's own
+//   work, takes many short samples: a busy machine can only add to one, so
+//   each loop's figure is its fastest sample and the goal the ratio of those;
+// - start and stop wait for the Wine server and the disk, whose speed
+//   changes from moment to moment for both sides alike: each round times
+//   the bare calls, the plug-in twice, the bare calls again (or the other way
+//   round), the round's ratio is the plug-in's two times against the bare
+//   two, and the goal is the middle one of the rounds' ratios.
+// The spread is the same figure taken from each fifth of the run alone.
+const int PARTS = 5;
+
+// The fastest of samples [from, to).
+double Fastest(const std::vector<double>& samples, size_t from, size_t to)
 {
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
+    return *std::min_element(samples.begin() + static_cast<std::ptrdiff_t>(from),
+                             samples.begin() + static_cast<std::ptrdiff_t>(to));
+}
+
+// The index of the middle one of values [from, to) (of an even count, the
+// lower of the two in the middle).
+size_t Middle(const std::vector<double>& values, size_t from, size_t to)
+{
+    std::vector<size_t> order;
+    for (size_t i = from; i < to; ++i)
+        order.push_back(i);
+    std::sort(order.begin(), order.end(), [&](size_t x, size_t y) { return values[x] < values[y]; });
+    return order[(order.size() - 1) / 2];
+}
+
+// The lowest and the highest of a goal's figure over the fifths of the
+// samples: figure(from, to) computes it from the samples in there.
+template <typename Figure>
+void Spread(size_t samples, Figure figure, double& lowest, double& highest)
+{
+    lowest = highest = figure(0, samples / PARTS);
+    for (int part = 1; part < PARTS; ++part) {
+        double value = figure(samples * part / PARTS, samples * (part + 1) / PARTS);
+        lowest = std::min(lowest, value);
+        highest = std::max(highest, value);
+    }
 }
 
 const char USAGE[] =
@@ -145,16 +185,28 @@ std::string PluginPath()
     return named.empty() ? ProgramFolder() + "Tarvimotor.dll" : named;
 }
 
-// A folder of the benchmark's own in the temporary folder, made current,
-// with the settings file in it.
-void EnterScratchFolder()
+// A folder of this run's own in the temporary folder, made current, with
+// the settings file in it (two runs at once, as the tests make, each keep to
+// their own); LeaveScratchFolder removes it.
+std::string EnterScratchFolder()
 {
     char temp[MAX_PATH];
     GetTempPathA(MAX_PATH, temp);
-    std::string dir = std::string(temp) + "tarvimotor-bench";
+    std::string dir = std::string(temp) + "tarvimotor-bench-" + std::to_string(GetCurrentProcessId());
     CreateDirectoryA(dir.c_str(), nullptr);
     SetCurrentDirectoryA(dir.c_str());
     WriteSettings();
+    return dir;
+}
+
+void LeaveScratchFolder(const std::string& dir)
+{
+    DeleteFileA("Tarvimotor.ini");
+    DeleteFileA("Tarvimotor-bench.tmp");
+    char temp[MAX_PATH];
+    GetTempPathA(MAX_PATH, temp);
+    SetCurrentDirectoryA(temp);
+    RemoveDirectoryA(dir.c_str());
 }
 
 HWND CreateHostWindow()
@@ -202,17 +254,18 @@ struct Plugin {
     }
 };
 
-// One run: how often each goal's loops go round, the host window, the
-// plug-in, and the verdicts so far.
+// One run: how many samples each goal's loops take and how many calls a
+// sample of the channel change makes, the host window, the plug-in, and the
+// verdicts so far.
 struct Run {
     explicit Run(bool smokeRun)
-        : smoke(smokeRun), calls(smoke ? 200 : 40000), startStops(smoke ? 3 : 10), profileRounds(smoke ? 1 : 15),
-          traceLength(smoke ? 500 : 10000), rounds(smoke ? 1 : 25)
+        : smoke(smokeRun), samples(smoke ? 20 : 2000), callsPerSample(256), startStopRounds(smoke ? 5 : 101),
+          traceLength(smoke ? 500 : 10000)
     {
     }
 
     const bool smoke;
-    const int calls, startStops, profileRounds, traceLength, rounds;
+    const int samples, callsPerSample, startStopRounds, traceLength;
     HWND host = nullptr;
     Plugin plugin;
     std::vector<bool> verdicts;
@@ -225,7 +278,8 @@ struct ChannelChangeFigures {
     bool noSendSent; // a message went out where none should
 };
 
-// The channel-change path against one bare send of the same request.
+// The channel-change paths against one bare send of the same request, and
+// the empty call of the same signature.
 ChannelChangeFigures MeasureChannelChange(Run& run)
 {
     const OnChannelChangeFunction change = run.plugin.change;
@@ -235,110 +289,71 @@ ChannelChangeFigures MeasureChannelChange(Run& run)
     uint8_t request[DISEQC_RECORD_BYTES];
     memcpy(request, g_lastRequest, sizeof request); // the very request the plug-in sends
 
-    // The four loops run one after the other in every round, so that each
-    // ratio compares figures taken under the same conditions; the median
-    // round's ratio is reported.
-    const int calls = run.calls;
+    enum { BARE, GOTO, NO_SEND, EMPTY, LOOPS };
+    const int calls = run.callsPerSample;
     const HWND host = run.host;
     OnChannelChangeFunction empty = EmptyChannelChange;
     bool noSendSent = false;
-    std::vector<double> bares, gotos, noSends, empties;
-    for (int round = 0; round < run.rounds; ++round) {
-        double t0 = Seconds();
-        for (int i = 0; i < calls; ++i)
-            SendMessageA(host, WM_USER, REQ_SEND_DISEQC, reinterpret_cast<LPARAM>(request));
-        double t1 = Seconds();
-        for (int i = 0; i < calls; i += 2) {
-            change(b);
-            change(a);
+    std::vector<double> times[LOOPS];
+    for (int sample = 0; sample < run.samples; ++sample) {
+        for (int turn = 0; turn < LOOPS; ++turn) {
+            int loop = (sample + turn) % LOOPS;
+            double t0 = Seconds();
+            if (loop == BARE) {
+                for (int i = 0; i < calls; ++i)
+                    SendMessageA(host, WM_USER, REQ_SEND_DISEQC, reinterpret_cast<LPARAM>(request));
+            } else if (loop == GOTO) {
+                for (int i = 0; i < calls; i += 2) {
+                    change(b);
+                    change(a);
+                }
+            } else if (loop == NO_SEND) {
+                unsigned before = g_requests;
+                for (int i = 0; i < calls; ++i)
+                    change(a); // the dish is at slot 1 already
+                noSendSent = noSendSent || g_requests != before;
+            } else {
+                for (int i = 0; i < calls; ++i)
+                    g_sink = empty(a);
+            }
+            times[loop].push_back((Seconds() - t0) / calls);
         }
-        double t2 = Seconds();
-        unsigned before = g_requests;
-        for (int i = 0; i < calls; ++i)
-            change(a); // the dish is at slot 1 already
-        noSendSent = noSendSent || g_requests != before;
-        double t3 = Seconds();
-        for (int i = 0; i < calls; ++i)
-            g_sink = empty(a);
-        double t4 = Seconds();
-        bares.push_back((t1 - t0) / calls);
-        gotos.push_back((t2 - t1) / calls);
-        noSends.push_back((t3 - t2) / calls);
-        empties.push_back((t4 - t3) / calls);
     }
-    std::vector<double> gotoRatio, noSendShare, gotoNet, noSendNet;
-    for (int r = 0; r < run.rounds; ++r) {
-        gotoRatio.push_back(gotos[r] / bares[r]);
-        noSendShare.push_back(noSends[r] / bares[r]);
-        gotoNet.push_back((gotos[r] - empties[r]) / bares[r]);
-        noSendNet.push_back((noSends[r] - empties[r]) / bares[r]);
-    }
-    double bare = Median(bares), gotoPath = Median(gotos), noSend = Median(noSends), emptyCall = Median(empties);
     run.plugin.exit();
 
     // The call itself (the host copies the 804-byte record onto the stack for
     // every plug-in with this entry point) is no part of the plug-in's own
     // cost: the goals are judged on what remains, the call shown beside.
-    double gotoOwn = Median(gotoNet), noSendOwn = Median(noSendNet);
-    Verdict(run.verdicts, "Goto path", gotoOwn <= 1.05, run.smoke,
-            Format("the plug-in's own part is %.3f x a bare send (%.3f us; goal: at most 1.05 x)", gotoOwn,
-                   (gotoPath - emptyCall) * 1e6),
-            Format("the call itself adds %.3f us (%.1f%% of a send), which every plug-in with this entry point pays; "
-                   "with it: %.3f x", emptyCall * 1e6, emptyCall / bare * 100, Median(gotoRatio)));
-    Verdict(run.verdicts, "No-send path", noSendOwn < 0.05, run.smoke,
-            Format("the plug-in's own part is %.2f%% of a send (goal: under 5%%)", noSendOwn * 100),
-            Format("with the call itself: %.2f%% of a send (%.3f us)", Median(noSendShare) * 100, noSend * 1e6));
+    auto fastest = [&](int loop, size_t from, size_t to) { return Fastest(times[loop], from, to); };
+    auto gotoOwn = [&](size_t from, size_t to) {
+        return (fastest(GOTO, from, to) - fastest(EMPTY, from, to)) / fastest(BARE, from, to);
+    };
+    auto noSendOwn = [&](size_t from, size_t to) {
+        return (fastest(NO_SEND, from, to) - fastest(EMPTY, from, to)) / fastest(BARE, from, to);
+    };
+    const size_t all = times[BARE].size();
+    const double bare = fastest(BARE, 0, all), gotoPath = fastest(GOTO, 0, all);
+    const double noSend = fastest(NO_SEND, 0, all), emptyCall = fastest(EMPTY, 0, all);
+    const double gotoShare = gotoOwn(0, all), noSendShare = noSendOwn(0, all);
+    double low = 0, high = 0;
+    Spread(all, gotoOwn, low, high);
+    Verdict(run.verdicts, "Goto path", gotoShare <= 1.05, run.smoke,
+            Format("the plug-in's own part is %.3f x a bare send (%.1f ns against %.1f ns; goal: at most 1.05 x)",
+                   gotoShare, (gotoPath - emptyCall) * 1e9, bare * 1e9),
+            { Format("the call itself adds %.1f ns (%.1f%% of a send), which every plug-in with this entry point "
+                     "pays; with it: %.3f x (%.1f ns)",
+                     emptyCall * 1e9, emptyCall / bare * 100, gotoPath / bare, gotoPath * 1e9),
+              Format("each the fastest of %zu samples of %d calls; the fifths of the run give %.3f x to %.3f x", all,
+                     calls, low, high) });
+    Spread(all, noSendOwn, low, high);
+    Verdict(run.verdicts, "No-send path", noSendShare < 0.05, run.smoke,
+            Format("the plug-in's own part is %.2f%% of a send (%.1f ns; goal: under 5%%)", noSendShare * 100,
+                   (noSend - emptyCall) * 1e9),
+            { Format("with the call itself: %.2f%% of a send (%.1f ns)", noSend / bare * 100, noSend * 1e9),
+              Format("the fifths of the run give %.2f%% to %.2f%%", low * 100, high * 100) });
     ChannelChangeFigures figures = { bare, gotoPath, noSendSent };
     return figures;
 }
-
-// The profile calls that a start and a stop cannot avoid, made bare on the
-// settings file of the current folder: 62 reads at the start; at the stop 62
-// reads to find what differs, and where a value differs, the file copied,
-// that one value written into the copy, the room left asked for, the copy
-// flushed, given the file's attributes and put in the file's place.
-class ProfileCalls {
-public:
-    ProfileCalls()
-    {
-        for (int slot = 1; slot <= 59; ++slot)
-            m_keys.push_back(std::to_wstring(slot));
-        GetFullPathNameW(L".\\Tarvimotor.ini", MAX_PATH, m_full, nullptr);
-        GetFullPathNameW(L".\\Tarvimotor-bench.tmp", MAX_PATH, m_copy, nullptr);
-        GetCurrentDirectoryW(MAX_PATH, m_folder);
-    }
-
-    void ReadAll() const
-    {
-        wchar_t value[16];
-        GetPrivateProfileStringW(L"Parameters", L"Position", L"0", value, 10, m_full);
-        GetPrivateProfileStringW(L"Parameters", L"Steps", L"1", value, 10, m_full);
-        GetPrivateProfileStringW(L"Parameters", L"AutoDrive", L"Off", value, 10, m_full);
-        for (const std::wstring& key : m_keys)
-            GetPrivateProfileStringW(L"SatPositions", key.c_str(), L"9999", value, 10, m_full);
-    }
-
-    void ReplaceWithOneChange() const
-    {
-        CopyFileW(m_full, m_copy, FALSE);
-        WritePrivateProfileStringW(L"Parameters", L"Position", L"1", m_copy);
-        ULARGE_INTEGER available, total, free;
-        GetDiskFreeSpaceExW(m_folder, &available, &total, &free);
-        DWORD a, b, c, d;
-        GetDiskFreeSpaceW(m_folder, &a, &b, &c, &d);
-        HANDLE handle = CreateFileW(m_copy, GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-        FlushFileBuffers(handle);
-        CloseHandle(handle);
-        SetFileAttributesW(m_copy, FILE_ATTRIBUTE_ARCHIVE);
-        MoveFileExW(m_copy, m_full, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
-    }
-
-private:
-    std::vector<std::wstring> m_keys;
-    wchar_t m_full[MAX_PATH];
-    wchar_t m_copy[MAX_PATH];
-    wchar_t m_folder[MAX_PATH];
-};
 
 // Start and stop against the profile calls they must make, once with no
 // value changed and once with one.
@@ -350,35 +365,41 @@ void MeasureStartAndStop(Run& run)
     const ChannelBytes a = Channel(SATELLITES[0]);
     const ProfileCalls profile;
     for (int changed = 0; changed <= 1; ++changed) {
+        // Per round: the two bare times, the plug-in's two, and their ratio.
         std::vector<double> bares, plugins, ratios;
-        for (int round = 0; round < run.profileRounds; ++round) {
-            double bareTime = 0, pluginTime = 0;
-            for (int i = 0; i < run.startStops; ++i) {
+        for (int round = 0; round < run.startStopRounds; ++round) {
+            double bare = 0, plugin = 0;
+            for (int turn = 0; turn < 4; ++turn) {
+                bool bareTurn = (turn == 0 || turn == 3) == (round % 2 == 0); // B P P B, then P B B P
                 WriteSettings(changed ? 0 : 1);
                 double t0 = Seconds();
-                profile.ReadAll();
-                profile.ReadAll(); // the stop's look at what differs
-                if (changed)
-                    profile.ReplaceWithOneChange();
-                double t1 = Seconds();
-                WriteSettings(changed ? 0 : 1);
-                double t2 = Seconds();
-                start(0, run.host, 0, 0);
-                change(a); // slot 1: Position becomes 1 where it was 0
-                exitPlugin();
-                double t3 = Seconds();
-                bareTime += t1 - t0;
-                pluginTime += t3 - t2;
+                if (bareTurn) {
+                    profile.ReadAll();
+                    profile.ReadAll(); // the stop's look at what differs
+                    if (changed)
+                        profile.ReplaceWithOneChange(L"1");
+                } else {
+                    start(0, run.host, 0, 0);
+                    change(a); // slot 1: Position becomes 1 where it was 0
+                    exitPlugin();
+                }
+                (bareTurn ? bare : plugin) += Seconds() - t0;
             }
-            bares.push_back(bareTime / run.startStops);
-            plugins.push_back(pluginTime / run.startStops);
-            ratios.push_back(pluginTime / bareTime);
+            bares.push_back(bare);
+            plugins.push_back(plugin);
+            ratios.push_back(plugin / bare);
         }
+        auto ratio = [&](size_t from, size_t to) { return ratios[Middle(ratios, from, to)]; };
+        const size_t all = ratios.size(), middle = Middle(ratios, 0, all);
+        double low = 0, high = 0;
+        Spread(all, ratio, low, high);
         const char* goal = changed ? "Stop, 1 change" : "Stop, no change";
-        Verdict(run.verdicts, goal, Median(ratios) <= 1.10, run.smoke,
+        Verdict(run.verdicts, goal, ratios[middle] <= 1.10, run.smoke,
                 Format("start and stop take %.3f x the profile calls they must make (goal: at most 1.10 x)",
-                       Median(ratios)),
-                Format("%.1f us against %.1f us", Median(plugins) * 1e6, Median(bares) * 1e6));
+                       ratios[middle]),
+                { Format("the middle one of %zu rounds: %.1f us against %.1f us (each round two of each in turn)",
+                         all, plugins[middle] / 2 * 1e6, bares[middle] / 2 * 1e6),
+                  Format("the fifths of the run give %.3f x to %.3f x", low, high) });
     }
 }
 
@@ -406,16 +427,17 @@ void MeasureTraffic(Run& run, bool noSendSent)
     Verdict(run.verdicts, "DiSEqC traffic", sent == minimum && !noSendSent, false,
             Format("%u messages for %d channel changes on 6 satellites, the fewest possible %u (goal: exactly that)",
                    sent, run.traceLength, minimum),
-            noSendSent ? "a message was sent on the no-send path" : "");
+            noSendSent ? std::vector<std::string>{ "a message was sent on the no-send path" } : std::vector<std::string>());
 }
 
 void PrintScale(const ChannelChangeFigures& figures)
 {
-    // What the plug-in adds to the send it must make.
-    double added = figures.gotoPath > figures.bare ? figures.gotoPath - figures.bare : 0.0;
-    printf("\nFor scale: the plug-in adds %.3f us to a channel change; one Goto takes about %.0f ms on the bus, "
-           "so what it adds is %.6f%% of that.\n",
-           added * 1e6, GOTO_BUS_MS, added / (GOTO_BUS_MS / 1000) * 100);
+    // What a channel change that sends Goto costs beyond the send it must
+    // make, the call itself included: the figures of the Goto path above.
+    double added = figures.gotoPath - figures.bare;
+    printf("\nFor scale: a channel change that sends Goto takes %.1f ns more than the send; one Goto takes about "
+           "%.0f ms on the bus, so that is %.6f%% of it.\n",
+           added * 1e9, GOTO_BUS_MS, added / (GOTO_BUS_MS / 1000) * 100);
 }
 
 // The closing line; the exit status.
@@ -443,15 +465,16 @@ int main(int argc, char** argv)
         return status;
     Run run(smoke);
     const std::string dll = PluginPath();
-    EnterScratchFolder();
+    const std::string dir = EnterScratchFolder();
     run.host = CreateHostWindow();
     std::string problem = run.host == nullptr ? "cannot create the host window or load " + dll : run.plugin.Load(dll);
     if (!problem.empty()) {
+        LeaveScratchFolder(dir);
         fprintf(stderr, "bench: %s\n", problem.c_str());
         return 1;
     }
 
-    printf("Tarvimotor benchmark%s, %d rounds\n\n", smoke ? " (smoke run: figures mean nothing)" : "", run.rounds);
+    printf("Tarvimotor benchmark%s\n\n", smoke ? " (smoke run: figures mean nothing)" : "");
     ChannelChangeFigures figures = MeasureChannelChange(run);
     MeasureStartAndStop(run);
     // Loaded afresh for the traffic: the first Goto is pending again.
@@ -459,6 +482,7 @@ int main(int argc, char** argv)
     WriteSettings();
     problem = run.plugin.Load(dll);
     if (!problem.empty()) {
+        LeaveScratchFolder(dir);
         fprintf(stderr, "bench: %s\n", problem.c_str());
         return 1;
     }
@@ -467,5 +491,6 @@ int main(int argc, char** argv)
 
     run.plugin.Unload();
     DestroyWindow(run.host);
+    LeaveScratchFolder(dir);
     return Conclude(run);
 }

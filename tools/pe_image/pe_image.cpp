@@ -1,5 +1,7 @@
 #include "pe_image.h"
 
+#include <stdio.h>
+
 namespace {
 
 // Offsets of the PE format, counted from the start of each structure.
@@ -9,7 +11,9 @@ const uint64_t OPTIONAL_START = 24; // counted from the signature
 const uint32_t MAGIC_PE32 = 0x10B, MAGIC_PE32_PLUS = 0x20B;
 const uint64_t DIRECTORIES_PE32 = 96, DIRECTORIES_PE32_PLUS = 112, DIRECTORY_SIZE = 8;
 const uint32_t DIR_EXPORT = 0, DIR_IMPORT = 1;
-const uint64_t SECTION_SIZE = 40, SEC_VADDR = 12, SEC_RAWSIZE = 16, SEC_RAWPTR = 20;
+const uint64_t SECTION_SIZE = 40, SEC_VSIZE = 8, SEC_VADDR = 12, SEC_RAWSIZE = 16, SEC_RAWPTR = 20;
+const uint64_t OPT_SECTION_ALIGNMENT = 32, OPT_FILE_ALIGNMENT = 36, OPT_IMAGE_SIZE = 56, OPT_HEADERS_SIZE = 60;
+const uint32_t MOST_DIRECTORIES = 16;
 const uint64_t EXP_NAME = 12, EXP_BASE = 16, EXP_FUNCTIONS = 20, EXP_NAMES = 24, EXP_ADDR_FUNCS = 28,
                EXP_ADDR_NAMES = 32, EXP_ADDR_ORDS = 36;
 const uint64_t IMPORT_DESCRIPTOR_SIZE = 20, IMP_NAME = 12;
@@ -173,17 +177,30 @@ PeImage ReadPeImage(const uint8_t* bytes, size_t size)
         image.error = "no PE32 or PE32+ optional header";
         return image;
     }
+    image.fileSize = size;
+    if (magic == MAGIC_PE32 && optionalSize >= OPT_HEADERS_SIZE + 4) {
+        r.U32(optional + OPT_SECTION_ALIGNMENT, image.sectionAlignment);
+        r.U32(optional + OPT_FILE_ALIGNMENT, image.fileAlignment);
+        r.U32(optional + OPT_IMAGE_SIZE, image.imageSize);
+        r.U32(optional + OPT_HEADERS_SIZE, image.headersSize);
+    }
     uint64_t sectionTable = optional + optionalSize;
     for (uint32_t i = 0; i < sectionCount; ++i) {
         Section s;
+        PeSection shown;
         uint64_t at = sectionTable + i * SECTION_SIZE;
         if (!r.U32(at + SEC_VADDR, s.address) || !r.U32(at + SEC_RAWSIZE, s.fileSize) ||
-            !r.U32(at + SEC_RAWPTR, s.fileOffset)) {
+            !r.U32(at + SEC_RAWPTR, s.fileOffset) || !r.U32(at + SEC_VSIZE, shown.virtualSize)) {
             image.error = "the section table runs past the end of the file";
             return image;
         }
         r.sections.push_back(s);
+        shown.address = s.address;
+        shown.fileOffset = s.fileOffset;
+        shown.fileSize = s.fileSize;
+        image.sections.push_back(shown);
     }
+    image.layoutRead = true;
 
     // A table's entry among the data directories; one that lies past the
     // optional header is no table.
@@ -195,6 +212,13 @@ PeImage ReadPeImage(const uint8_t* bytes, size_t size)
             return 0u;
         return rva;
     };
+    for (uint32_t index = 0; index < MOST_DIRECTORIES; ++index) {
+        uint64_t entry = directories + index * DIRECTORY_SIZE;
+        uint32_t rva = 0, length = 0;
+        if (entry + DIRECTORY_SIZE > optionalSize || !r.U32(optional + entry, rva) || !r.U32(optional + entry + 4, length))
+            break;
+        image.directories.emplace_back(rva, length);
+    }
     uint32_t importRva = tableRva(DIR_IMPORT), exportRva = tableRva(DIR_EXPORT);
     if (importRva != 0 && !ReadImports(r, importRva, image))
         image.error = "the import table points outside the file or has no end";
@@ -206,4 +230,63 @@ PeImage ReadPeImage(const uint8_t* bytes, size_t size)
 PeImage ReadPeImage(const std::string& bytes)
 {
     return ReadPeImage(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
+}
+
+namespace {
+
+bool PowerOfTwo(uint32_t value)
+{
+    return value != 0 && (value & (value - 1)) == 0;
+}
+
+// `value` rounded up to a multiple of `alignment` (a power of two), in 64 bits.
+uint64_t AlignUp(uint64_t value, uint32_t alignment)
+{
+    return (value + alignment - 1) / alignment * alignment;
+}
+
+std::string Hex(uint64_t value)
+{
+    char text[24];
+    snprintf(text, sizeof text, "0x%llX", static_cast<unsigned long long>(value));
+    return text;
+}
+
+} // namespace
+
+std::string LoaderProblem(const PeImage& image)
+{
+    if (image.magic != MAGIC_PE32 || !image.layoutRead)
+        return "";
+    const uint32_t section = image.sectionAlignment, file = image.fileAlignment;
+    if (!PowerOfTwo(section))
+        return "its section alignment " + Hex(section) + " is no power of two";
+    if (!PowerOfTwo(file) || file > 0x10000 || file > section || (file < 512 && file != section))
+        return "its file alignment " + Hex(file) + " is no power of two from 512 to 64 KiB at most its section "
+               "alignment " + Hex(section);
+    if (image.headersSize > image.imageSize)
+        return "its headers (" + Hex(image.headersSize) + " bytes) are larger than the image (" + Hex(image.imageSize) +
+               " bytes)";
+    uint64_t next = AlignUp(image.headersSize, section);
+    for (size_t i = 0; i < image.sections.size(); ++i) {
+        const PeSection& s = image.sections[i];
+        std::string which = "its section " + std::to_string(i + 1);
+        uint64_t inMemory = s.virtualSize != 0 ? s.virtualSize : s.fileSize;
+        if (s.address != next)
+            return which + " lies at " + Hex(s.address) + ", not right after the one before it at " + Hex(next);
+        if (s.address + inMemory > image.imageSize)
+            return which + " ends at " + Hex(s.address + inMemory) + ", past the image's size " + Hex(image.imageSize);
+        if (s.fileSize != 0 && static_cast<uint64_t>(s.fileOffset) + s.fileSize > image.fileSize)
+            return which + "'s bytes end at " + Hex(static_cast<uint64_t>(s.fileOffset) + s.fileSize) +
+                   ", past the file's end at " + Hex(image.fileSize);
+        next = AlignUp(s.address + inMemory, section);
+    }
+    for (size_t i = 0; i < image.directories.size(); ++i) {
+        uint64_t rva = image.directories[i].first, length = image.directories[i].second;
+        // (The security directory, 4, holds a file offset, not an address.)
+        if (i != 4 && rva != 0 && rva + length > image.imageSize)
+            return "its data directory " + std::to_string(i) + " ends at " + Hex(rva + length) +
+                   ", past the image's size " + Hex(image.imageSize);
+    }
+    return "";
 }

@@ -3,6 +3,8 @@
 #include <ctype.h>
 #include <stdlib.h>
 
+#include <set>
+
 std::vector<Channel> DefaultChannels()
 {
     return {
@@ -100,11 +102,12 @@ std::string ParseChannels(const std::string& text, const std::string& file, std:
                           std::vector<std::string>* warnings)
 {
     channels.clear();
+    std::set<std::string> names; // lower case: a name listed twice is found at once
     size_t start = ByteOrderMarkLength(text);
     for (int number = 1; start <= text.size(); ++number) {
-        size_t end = text.find('\n', start);
-        std::string line = text.substr(start, end == std::string::npos ? std::string::npos : end - start);
-        start = end == std::string::npos ? text.size() + 1 : end + 1;
+        size_t next = 0;
+        std::string line = text.substr(start, LineEnd(text, start, next) - start);
+        start = next;
         std::string where = file + ":" + std::to_string(number) + ": ";
         if (!IsTextLine(line))
             return where + "this line is not text (is the file a channel list?)";
@@ -122,7 +125,10 @@ std::string ParseChannels(const std::string& text, const std::string& file, std:
         if (!ParseSatellite(value, satellite))
             return where + "expected a satellite after '=': an orbital position from 0.0 to 180.0 degrees, E or W, "
                            "to a tenth (19.2E, 30.0W), or a satellite value from 0 to 65535; got \"" + value + "\"";
-        if (FindChannel(channels, name) != nullptr)
+        std::string lower = name;
+        for (char& c : lower)
+            c = static_cast<char>(tolower(static_cast<unsigned char>(c)));
+        if (!names.insert(lower).second)
             return where + "channel \"" + name + "\" is listed twice";
         if (satellite == 9999 && warnings != nullptr)
             warnings->push_back(where + "\"" + name + "\" has satellite value 9999, which marks slots without a "
@@ -132,6 +138,17 @@ std::string ParseChannels(const std::string& text, const std::string& file, std:
     if (channels.empty())
         return file + ": no channels in the list";
     return "";
+}
+
+size_t LineEnd(const std::string& text, size_t start, size_t& next)
+{
+    size_t end = text.find_first_of("\r\n", start);
+    if (end == std::string::npos) {
+        next = text.size() + 1;
+        return text.size();
+    }
+    next = end + (text.compare(end, 2, "\r\n") == 0 ? 2 : 1);
+    return end;
 }
 
 const Channel* FindChannel(const std::vector<Channel>& channels, const std::string& name)

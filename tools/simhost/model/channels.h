@@ -28,6 +28,11 @@ bool ParseSatellite(const std::string& text, long& value);
 std::string ParseChannels(const std::string& text, const std::string& file, std::vector<Channel>& channels,
                           std::vector<std::string>* warnings = nullptr);
 
+// Where the line that starts at `start` ends, as the profile functions read
+// lines: at LF, at CR LF, or at a CR alone. `next` is where the next line
+// starts (past the end of the text after the last line).
+size_t LineEnd(const std::string& text, size_t start, size_t& next);
+
 // Case-insensitive; null when there is no such channel.
 const Channel* FindChannel(const std::vector<Channel>& channels, const std::string& name);
 

@@ -130,6 +130,20 @@ double Positioner::MoveEndTime() const
     return m_since + fabs(limit - m_angle) / m_settings.speed;
 }
 
+std::string Positioner::Heading() const
+{
+    std::string direction = m_direction > 0 ? "east" : "west";
+    if (m_mode == Mode::Continuous)
+        return direction + " until halted";
+    if (m_mode == Mode::Idle)
+        return "";
+    if (m_outcome.compare(0, 11, "stopped at ") == 0)
+        return "towards" + m_outcome.substr(10) + " (" + Shown(m_target) + ")";
+    if (!m_place.empty())
+        return "towards " + m_place + " (" + Shown(m_target) + ")";
+    return direction + " towards " + Shown(m_target);
+}
+
 void Positioner::Stop(double time, const std::string& outcome, std::vector<Move>& finished)
 {
     double now = AngleAt(time);
@@ -178,6 +192,7 @@ std::string Positioner::StartTowards(double target, double time, const std::stri
     }
     m_since = time;
     m_target = target;
+    m_place = place;
     m_mode = Mode::ToTarget;
     m_direction = target >= m_angle ? 1 : -1;
     return "turning " + std::string(m_direction > 0 ? "east" : "west") + " from " + Shown(m_angle) + " to " +

@@ -59,6 +59,9 @@ public:
     bool Moving() const { return m_mode != Mode::Idle; }
     bool Continuous() const { return m_mode == Mode::Continuous; }
     double MoveEndTime() const; // when the current finite move ends
+    // Where the move under way goes, in words: "towards slot 3 (+9.2 deg)",
+    // "east towards +9.5 deg", "east until halted"; empty at rest.
+    std::string Heading() const;
     const std::map<int, double>& Slots() const { return m_slots; }
     const PositionerSettings& Settings() const { return m_settings; }
     // The places the notes show an angle to, as the host's lines show it
@@ -82,6 +85,7 @@ private:
     double m_direction = 0;  // +1 east, -1 west
     double m_target = 0;
     std::string m_outcome;   // what reaching the target means
+    std::string m_place;     // the target's name ("slot 3"), or empty
     std::function<int(double)> m_decimals;
 };
 

@@ -6,12 +6,21 @@ HANDLE InterruptEvent()
     return event;
 }
 
+namespace {
+
+// Set with the event: read for every line of a script, without a call to
+// the Wine server each time.
+volatile LONG s_interrupted = 0;
+
+} // namespace
+
 bool Interrupted()
 {
-    return WaitForSingleObject(InterruptEvent(), 0) == WAIT_OBJECT_0;
+    return s_interrupted != 0;
 }
 
 void Interrupt()
 {
+    InterlockedExchange(&s_interrupted, 1);
     SetEvent(InterruptEvent());
 }

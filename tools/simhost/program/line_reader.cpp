@@ -39,8 +39,14 @@ bool ReadLine(FILE* input, std::string& line)
 {
     line.clear();
     int c;
-    while ((c = fgetc(input)) != EOF && c != '\n')
+    while ((c = fgetc(input)) != EOF && c != '\n' && c != '\r')
         line += static_cast<char>(c);
+    if (c == '\r') {
+        // CR LF, or a CR alone, as the profile functions take it.
+        int after = fgetc(input);
+        if (after != '\n' && after != EOF)
+            ungetc(after, input);
+    }
     return c != EOF || !line.empty();
 }
 
@@ -112,10 +118,10 @@ DWORD WINAPI LineReader::ReadAll(void* param)
 
 bool LineReader::Next(std::string& line)
 {
+    if (m_shared == nullptr)
+        return ReadLine(m_input, line); // the caller looks for an interruption before each line
     if (WaitForSingleObject(m_interrupt, 0) == WAIT_OBJECT_0)
         return false;
-    if (m_shared == nullptr)
-        return ReadLine(m_input, line);
     for (;;) {
         EnterCriticalSection(&m_shared->lock);
         bool have = !m_shared->lines.empty();

@@ -19,7 +19,8 @@ public:
     LineReader(const LineReader&) = delete;
     LineReader& operator=(const LineReader&) = delete;
 
-    // False at the end of the input or once interrupted.
+    // False at the end of the input, or once interrupted where lines come
+    // from the thread (reading a file, the caller looks itself).
     bool Next(std::string& line);
 
 private:
@@ -32,7 +33,8 @@ private:
     Shared* m_shared = nullptr;
 };
 
-// One line without its '\n'; false at the end of the input.
+// One line without its end (LF, CR LF or a CR alone, as the profile
+// functions read lines); false at the end of the input.
 bool ReadLine(FILE* input, std::string& line);
 
 #endif

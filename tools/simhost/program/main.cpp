@@ -227,9 +227,11 @@ void RestorePositioner(SimHost& host, const Options& options, const std::string&
                  "); " + where);
 }
 
-// From On_Start to On_Exit, whatever ends the script.
+// From On_Start to On_Exit, whatever ends the script. `badLines`: the lines
+// of typed or piped input that could not be carried out (not counted at a
+// terminal, where each was seen as it came).
 int RunSession(const Options& options, PluginModule& plugin, Input& input, const std::string& workdir,
-               const std::vector<Channel>& channels)
+               const std::vector<Channel>& channels, int& badLines)
 {
     int status = 0;
     std::string positionerFile = workdir + "\\" + POSITIONER_FILE;
@@ -250,8 +252,11 @@ int RunSession(const Options& options, PluginModule& plugin, Input& input, const
             fprintf(stderr, "simhost: %s\n", error.c_str());
             status = 2;
         }
+        badLines = input.options.interactive ? 0 : script.BadLines();
+        if (badLines > 0)
+            status = 2;
     }
-    host.Settle();
+    host.SayMoveUnderWay();
     plugin.Exit();
     host.Say("On_Exit: the plug-in is stopped and writes its settings");
     host.Summarize();
@@ -270,7 +275,7 @@ int RunSession(const Options& options, PluginModule& plugin, Input& input, const
 // the ANSI code page has not comes through whole.
 int wmain(int argc, wchar_t** wideArgv)
 {
-    SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX);
+    SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX | SEM_NOGPFAULTERRORBOX);
     std::vector<std::string> arguments;
     for (int i = 0; i < argc; ++i)
         arguments.push_back(Utf8(wideArgv[i]));
@@ -301,11 +306,17 @@ int wmain(int argc, wchar_t** wideArgv)
     if (!LoadPlugin(options, plugin))
         return 1;
     PrintBanner(options, plugin, workdir, channels);
-    status = RunSession(options, plugin, input, workdir, channels);
+    int badLines = 0;
+    status = RunSession(options, plugin, input, workdir, channels, badLines);
     plugin.Unload();
     ShowSettingsFile(workdir, channels);
+    fflush(stdout);
     std::string problem = SettingsSaveProblem(workdir);
     if (!problem.empty())
         fprintf(stderr, "simhost: warning: %s\n", problem.c_str());
+    // Last, after all the session said: a line that went by among the
+    // others is not missed.
+    if (badLines > 0)
+        fprintf(stderr, "simhost: %d %s could not be carried out\n", badLines, badLines == 1 ? "line" : "lines");
     return status;
 }

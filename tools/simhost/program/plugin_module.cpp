@@ -1,5 +1,7 @@
 #include "plugin_module.h"
 
+#include <stdio.h>
+
 #include "files.h"
 #include "pe_image.h"
 
@@ -12,6 +14,43 @@ static void Find(HMODULE module, const char* name, T& function, std::string& mis
 }
 
 namespace {
+
+// The plug-in being loaded, for LoaderCrashed.
+const char* s_loading = nullptr;
+
+// A fault in Windows' loader while it loads the plug-in, or reads its tables
+// (Wine's follows a damaged file's fields without looking): said, and the
+// simulator ends, rather than waiting for a debugger. Nothing more of the
+// process is run: the loader may be stuck midway.
+LONG WINAPI LoaderCrashed(EXCEPTION_POINTERS* exception)
+{
+    fflush(stdout);
+    fprintf(stderr, "simhost: %s is a damaged DLL: Windows' loader failed on it (exception %08lX at %p); rebuild it\n",
+            s_loading != nullptr ? s_loading : "the plug-in",
+            static_cast<unsigned long>(exception->ExceptionRecord->ExceptionCode),
+            exception->ExceptionRecord->ExceptionAddress);
+    fflush(stderr);
+    TerminateProcess(GetCurrentProcess(), 1);
+    return EXCEPTION_EXECUTE_HANDLER;
+}
+
+// While a plug-in is loaded and its entry points and menu are looked up
+// (Windows reads its tables then too), a fault is LoaderCrashed's.
+struct LoaderWatch {
+    explicit LoaderWatch(const std::string& path)
+    {
+        s_loading = path.c_str();
+        before = SetUnhandledExceptionFilter(LoaderCrashed);
+    }
+    ~LoaderWatch()
+    {
+        SetUnhandledExceptionFilter(before);
+        s_loading = nullptr;
+    }
+    LoaderWatch(const LoaderWatch&) = delete;
+    LoaderWatch& operator=(const LoaderWatch&) = delete;
+    LPTOP_LEVEL_EXCEPTION_FILTER before;
+};
 
 // The DLLs that a plug-in imports from and Windows cannot find, by name.
 std::string MissingDlls(const std::string& path)
@@ -55,6 +94,15 @@ std::string PluginModule::Load(const std::string& path, std::string* detail)
         return "there is no plug-in file " + path;
     if (attributes & FILE_ATTRIBUTE_DIRECTORY)
         return path + " is a folder, not a plug-in DLL";
+    // What the file's own headers tell of a layout that no sound DLL has,
+    // before Windows' loader follows it.
+    std::string bytes;
+    if (ReadWholeFile(path, bytes).empty()) {
+        std::string problem = LoaderProblem(ReadPeImage(bytes));
+        if (!problem.empty())
+            return path + " is a damaged DLL: " + problem + " (rebuild it)";
+    }
+    LoaderWatch watch(path);
     module = LoadLibraryW(wide.c_str());
     if (module == nullptr) {
         DWORD error = GetLastError();

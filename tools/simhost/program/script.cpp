@@ -4,6 +4,7 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include <algorithm>
 #include <iterator>
 
 #include "dialog_controls.h"
@@ -71,10 +72,16 @@ std::string BoxWords(HWND dialog, HWND box, const std::string& name, const std::
 
 // The box that `line` starts with, the longest leading part that names one,
 // and the text after it; else nullptr, and why, naming only the first word.
+// A box's name is no longer than the label of its group: only so many
+// leading characters are tried, however long the text typed.
 HWND FindBox(HWND dialog, const std::string& line, std::string& name, std::string& text, std::string& error)
 {
     std::string ignored;
-    for (size_t cut = line.size(); cut > 0; --cut) {
+    size_t longest = 0;
+    for (const DialogControl& control : ListControls(dialog))
+        if (control.kind == ControlKind::Edit)
+            longest = std::max(longest, control.group.size());
+    for (size_t cut = std::min(line.size(), longest); cut > 0; --cut) {
         if (cut < line.size() && line[cut] != ' ' && line[cut] != '\t')
             continue;
         name = Trim(line.substr(0, cut));
@@ -180,8 +187,6 @@ std::string Script::Run()
     do
         outcome = RunLine();
     while (outcome == Outcome::Next);
-    if (m_error.empty() && m_badLines > 0 && !m_options.interactive)
-        m_error = std::to_string(m_badLines) + (m_badLines == 1 ? " line" : " lines") + " could not be carried out";
     return m_error;
 }
 

@@ -26,9 +26,11 @@ public:
            const std::vector<Channel>& channels, const ScriptOptions& options);
 
     // Runs every line. Empty when the session ended normally, else
-    // "FILE:LINE: what was expected" (with keepGoing: the number of bad
-    // lines, each reported on standard error as it came).
+    // "FILE:LINE: what was expected" of the line that stopped it. With
+    // keepGoing each bad line is reported on standard error as it comes,
+    // and the session goes on; BadLines() counts them.
     std::string Run();
+    int BadLines() const { return m_badLines; }
 
     // The commands with one line each, as --help and "help" show them.
     static std::string CommandsHelp();

@@ -362,10 +362,12 @@ void SimHost::ReportSignal()
         SayMore("no channel is tuned: no signal to measure (zap to one first)");
 }
 
-void SimHost::Settle()
+void SimHost::SayMoveUnderWay()
 {
-    if (m_positioner.Moving() && !m_positioner.Continuous())
-        Wait(m_positioner.MoveEndTime() - m_now);
+    RunDishTo(m_now);
+    if (m_positioner.Moving())
+        Say(std::string(m_positioner.Continuous() ? "still driving " : "still moving ") + m_positioner.Heading() +
+            ": the session ends here");
 }
 
 void SimHost::Summarize()

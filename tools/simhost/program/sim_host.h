@@ -49,8 +49,9 @@ public:
     bool WaitForPicture(double seconds);
     // The tuned channel's signal now, and where the dish looks.
     void ReportSignal();
-    // Lets the dish finish a finite move under way (at the end of a session).
-    void Settle();
+    // At the end of a session: a move still under way is said; the session
+    // ends there, with the dish where it is then.
+    void SayMoveUnderWay();
     // Where the dish points now and whether it still moves, then what the
     // session did: channel changes, DiSEqC messages by kind, moves, time.
     void Summarize();
