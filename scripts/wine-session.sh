@@ -54,6 +54,17 @@ export WINEARCH=win32
 export WINEDEBUG=-all
 # No mono or gecko installer prompts: the tests need neither.
 export WINEDLLOVERRIDES="mscoree,mshtml="
+# The outermost session of a run (make test's, say) is named by its prefix
+# in the environment of all that runs below it, whatever prefix that uses:
+# the tests' own sessions, their displays and their Wine programs. Its end,
+# and the next session on its folder after it was killed, end all of them
+# (see end_run).
+if [ -z "${TARVIMOTOR_RUN_PREFIX:-}" ]; then
+    outermost=yes
+    export TARVIMOTOR_RUN_PREFIX="$WINEPREFIX"
+else
+    outermost=no
+fi
 
 # The session's lock: a kernel lock on a file of the build tree, held by
 # this script alone (no process it starts gets the descriptor, hence the
@@ -85,10 +96,13 @@ fi
 # this session's prefix are signalled, each by id and start.
 signal_group() {
     if same_process "$2" "$3"; then
+        # The first process first: a ctest that has the signal before any
+        # of its tests ends starts no other one.
+        kill -"$1" "$2" 2>/dev/null
         kill -"$1" -"$2" 2>/dev/null
         return
     fi
-    find_prefix_processes "$WINEPREFIX" "$3" "$2"
+    find_prefix_processes "$WINEPREFIX" "$(($3 - 1))" "$2"
     [ -n "$prefix_processes" ] || return 1
     for member in $prefix_processes; do
         signal_process "$1" "${member%:*}" "${member#*:}" || true
@@ -134,6 +148,40 @@ end_wine() {
     done
 }
 
+# Ends what ran below the outermost session of prefix $1 that started after
+# clock tick $2 (all that has $1 as TARVIMOTOR_RUN_PREFIX): the tests' own
+# sessions get TERM and three seconds to end what they started, then
+# whatever is left gets KILL.
+end_run() {
+    end_run_tenths=0
+    while find_processes_with "TARVIMOTOR_RUN_PREFIX=$1" "$2" && [ -n "$found_processes" ]; do
+        if [ "$end_run_tenths" -eq 0 ] || [ "$end_run_tenths" -eq 30 ]; then
+            [ "$end_run_tenths" -eq 0 ] && end_run_signal=TERM || end_run_signal=KILL
+            for below in $found_processes; do
+                signal_process "$end_run_signal" "${below%:*}" "${below#*:}" || true
+            done
+        elif [ "$end_run_tenths" -gt 50 ]; then
+            echo "wine-session.sh: processes of the tests of $build are still running:$found_processes" >&2
+            return 1
+        fi
+        end_run_tenths=$((end_run_tenths + 1))
+        sleep 0.1
+    done
+}
+# What the tests of a run leave in the build folder of its outermost
+# session, once none of them runs: what they mounted there, and their own
+# sessions' folders beside the prefix.
+clear_run() {
+    # Mount points as /proc lists them: a space, tab, newline or backslash
+    # as \ and three octal digits; the deepest first.
+    escaped=$(printf '%s/' "$build" | sed -e 's/\\/\\134/g' -e 's/ /\\040/g' -e 's/	/\\011/g' | sed -e ':a' -e 'N' -e '$!ba' -e 's/\n/\\012/g')
+    for mounted in $(awk -v top="$escaped" 'index($5, top) == 1 { print length($5), $5 }' /proc/self/mountinfo |
+        sort -rn | cut -d' ' -f2-); do
+        umount -l -- "$(printf '%b' "$(printf '%s' "$mounted" | sed 's/\\\([0-7][0-7][0-7]\)/\\0\1/g')")" 2>/dev/null || true
+    done
+    rm -rf "$build"/session-test.*
+}
+
 # What a killed session left: its commands' groups, its Wine processes, its
 # Xvfb. Its record is read whole first; it names this boot, this lock file
 # and this prefix, or it is not acted on.
@@ -158,7 +206,13 @@ if [ -n "$record_started" ] && [ "$record_boot" = "$this_boot" ] && [ "$record_l
     done
     end_wine "$record_started" || exit 1
     if [ -n "$record_xvfb" ]; then end_process "${record_xvfb%% *}" "${record_xvfb#* }" 30; fi
+    if [ "$outermost" = yes ]; then end_run "$WINEPREFIX" "$record_started" || exit 1; fi
 fi
+if [ "$outermost" = yes ]; then clear_run; fi
+# Whatever this session starts starts in a later clock tick than this
+# script, so that the scans for its processes (those started after that
+# tick) never take a process that started in the same tick before it.
+sleep 0.02
 {
     echo "session $$ $this_started"
     echo "boot $this_boot"
@@ -176,7 +230,11 @@ cleanup() {
     wine_ended=yes
     end_wine "$this_started" || wine_ended=no
     if [ -n "$xvfb_pid" ]; then end_process "$xvfb_pid" "$xvfb_started" 30; fi
-    rm -f "$build/.wine-session.display"
+    if [ "$outermost" = yes ]; then
+        end_run "$WINEPREFIX" "$this_started" || wine_ended=no
+        clear_run
+    fi
+    rm -f "$build/.wine-session.display" "$build/.wine-session.desktop"
     # A clean end: nothing to end for the next session. Where something of
     # the prefix is still there, the record stays, for the next one.
     if [ "$wine_ended" = yes ]; then : >"$lock"; fi
@@ -282,7 +340,22 @@ wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f 9>&- >/dev/null 
 # environment, and so end_wine ends it, also where the server missed it.
 [ -n "$keeper" ] || keeper="$build/keep_desktop.exe"
 if [ -f "$keeper" ]; then
-    wine "$keeper" </dev/null >/dev/null 2>&1 9>&- &
+    # It says when the desktop is there: only then the command starts (a
+    # minute is for a hang, not for a busy machine).
+    desktop_file="$build/.wine-session.desktop"
+    : >"$desktop_file"
+    wine "$keeper" </dev/null >"$desktop_file" 2>/dev/null 9>&- &
+    keeper_pid=$!
+    keeper_started=$(start_time "$keeper_pid")
+    tries=0
+    while [ ! -s "$desktop_file" ]; do
+        tries=$((tries + 1))
+        if [ "$tries" -gt 600 ] || ! still_running "$keeper_pid" "$keeper_started"; then
+            echo "The desktop of the Wine session did not start." >&2
+            exit 1
+        fi
+        sleep 0.1
+    done
 fi
 
 # Standard input stays the session's: a command in the background would get
