@@ -12,8 +12,11 @@
 #     check runs, the record of passed DLLs is left empty (an earlier one
 #     removed), and the last line says that not all tests ran
 #   signals: INT, TERM and HUP sent to the runner alone (not to its process
-#     group) reach every part it started, as they are, within a second or
-#     two, and the runner ends with the signal's status
+#     group) reach every part it started and the tests and the rebuild each
+#     part runs, as they are, within a second or two, and the runner ends
+#     with the signal's status
+#   ci: CI (.ci/run) passes only where make test ends with status 0 and its
+#     last line is the verdict that all tests passed
 set -u
 if [ $# -ne 2 ]; then
     echo "usage: run_tests_test.sh CASE SOURCE_DIR" >&2
@@ -282,6 +285,33 @@ $signal test-of-$part
         echo "$signal: the runner ended with status $got after $tenths tenths of a second; the parts heard: $heard"
     done
     [ "$status" -eq 0 ] && echo "PASS: INT, TERM and HUP sent to the runner alone reached every part it started"
+    ;;
+ci)
+    # make test, as a stand-in: its output and status as the case gives them.
+    mkdir -p "$scratch/checkout/.ci"
+    cp "$source/.ci/run" "$scratch/checkout/.ci/run"
+    cat >"$scratch/bin/make" <<'EOF'
+#!/bin/sh
+printf '%s\n' "== Tests against build/Tarvimotor.dll" "$MAKE_SAYS"
+exit "$MAKE_STATUS"
+EOF
+    chmod +x "$scratch/bin/make"
+    passed="All tests passed against build/Tarvimotor.dll and build-llvm/Tarvimotor.dll."
+    # ci_case STATUS LAST_LINE WANT: make test ending with STATUS after
+    # LAST_LINE makes CI end with WANT.
+    ci_case() {
+        got=0
+        MAKE_STATUS=$1 MAKE_SAYS=$2 PATH="$scratch/bin:$PATH" sh "$scratch/checkout/.ci/run" >"$scratch/out" 2>&1 || got=$?
+        [ "$got" = "$3" ] || fail "make test ending with status $1 after [$2]: CI ended with status $got, not $3: $(cat "$scratch/out")"
+    }
+    ci_case 0 "$passed" 0
+    ci_case 0 "Tests failed against: build/Tarvimotor.dll" 1
+    ci_case 0 "$passed
+Tests failed against: (a rebuild)" 1
+    ci_case 0 "99% tests passed, 1 tests failed out of 100" 1
+    ci_case 2 "$passed" 2
+    ci_case 1 "Tests failed against: build/Tarvimotor.dll" 1
+    [ "$status" -eq 0 ] && echo "PASS: CI passes only on status 0 with the verdict that all tests passed"
     ;;
 *)
     echo "run_tests_test.sh: unknown case $case" >&2
