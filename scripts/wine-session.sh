@@ -225,6 +225,7 @@ xvfb_started=""
 group=""
 group_started=""
 cleanup() {
+    cleanup_status=$?
     trap '' INT TERM HUP
     if [ -n "$group" ]; then end_group "$group" "$group_started" TERM 20; fi
     wine_ended=yes
@@ -236,8 +237,13 @@ cleanup() {
     fi
     rm -f "$build/.wine-session.display" "$build/.wine-session.desktop"
     # A clean end: nothing to end for the next session. Where something of
-    # the prefix is still there, the record stays, for the next one.
-    if [ "$wine_ended" = yes ]; then : >"$lock"; fi
+    # the prefix is still there, the record stays, for the next one, and a
+    # session whose command went well fails all the same.
+    if [ "$wine_ended" = yes ]; then
+        : >"$lock"
+    elif [ "$cleanup_status" -eq 0 ]; then
+        exit 1
+    fi
 }
 trap cleanup EXIT
 # A signal ends the command's process group (a command of its own session,
