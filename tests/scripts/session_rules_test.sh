@@ -12,6 +12,9 @@
 #   failed-end: a process of the prefix that cannot be ended (it comes back
 #     as fast as it goes) is said; the session fails and keeps its record,
 #     and the next session, once it can, ends it and empties the record
+#   run-leftovers: the outermost session of a run ends what its tests'
+#     own sessions left, as it ends or, after it was killed, as the next
+#     session on its folder starts; their folders go too
 set -u
 if [ $# -ne 2 ]; then
     echo "usage: session_rules_test.sh CASE SOURCE_DIR" >&2
@@ -65,6 +68,32 @@ chmod +x "$scratch/bin/"*
 session_of() {
     got=0
     out=$(sh "$session" "$build" "$@" 2>&1) || got=$?
+}
+# Waits up to $2 tenths of a second until file $1 holds a line starting
+# with $3.
+wait_for_line() {
+    tenths=0
+    until grep -q "^$3" "$1" 2>/dev/null; do
+        tenths=$((tenths + 1))
+        [ "$tenths" -gt "$2" ] && return 1
+        sleep 0.1
+    done
+}
+# Waits up to $2 tenths of a second until process $1 has ended; prints the
+# tenths it took.
+wait_end() {
+    tenths=0
+    while read_stat "$1" && [ "$proc_state" != Z ]; do
+        tenths=$((tenths + 1))
+        [ "$tenths" -gt "$2" ] && break
+        sleep 0.1
+    done
+    echo "$tenths"
+}
+# The id and start of what line KEY of the session record in folder $1
+# names ("xvfb", "group").
+named() {
+    sed -n "s/^$2 \([0-9]* [0-9]*\)\$/\1/p" "$1/.wine-session.lock" | head -n 1
 }
 # A process that runs until it is ended: $pid, started at $pid_started.
 stand_in() {
@@ -142,6 +171,69 @@ failed-end)
     find_prefix_processes "$prefix" 0
     [ -z "$prefix_processes" ] || fail "processes of the prefix still run:$prefix_processes"
     [ "$status" -eq 0 ] && echo "PASS: a session that could not end its prefix failed, said so and kept its record for the next"
+    ;;
+run-leftovers)
+    # A run whose test starts a session of its own (on a prefix beside the
+    # run's, in a folder named as the scripts' tests name theirs, in a
+    # session of its own, so that no signal to the run's groups reaches
+    # it): TERM to the run's session ends that one too within seconds, and
+    # its folder goes; after KILL to the run's session the test's session
+    # is left, and the next session on the run's folder ends it and removes
+    # its folder before its command runs. The test also starts a process
+    # without the run's prefix in a session of its own (as a session starts
+    # its Xvfb), which only the run can know as its own.
+    cat >"$scratch/run.sh" <<'RUN'
+nested=$(mktemp -d "$(dirname "$WINEPREFIX")/session-test.XXXXXX")
+mkdir "$nested/wineprefix"
+: >"$nested/wineprefix/system.reg"
+setsid sh "$1" "$nested" sleep 300 </dev/null >/dev/null 2>&1 &
+echo $! >"$nested.session"
+env -u WINEPREFIX setsid sleep 300 </dev/null >/dev/null 2>&1 &
+echo $! >"$nested.stray"
+until grep -q '^group' "$nested/.wine-session.lock" 2>/dev/null; do sleep 0.1; done
+echo "$nested" >"$2"
+exec sleep 300
+RUN
+    for how in TERM KILL; do
+        rm -f "$scratch/nested"
+        env -u TARVIMOTOR_RUN_PREFIX sh "$session" "$build" sh "$scratch/run.sh" "$session" "$scratch/nested" \
+            >"$scratch/run.log" 2>&1 &
+        run=$!
+        if ! wait_for_line "$scratch/nested" 600 /; then
+            fail "$how: the run's test did not start its session: $(cat "$scratch/run.log")"
+            break
+        fi
+        nested=$(cat "$scratch/nested")
+        set -- $(named "$nested" xvfb) $(cat "$nested.session")
+        set -- "$@" "$(start_time "$3")" $(cat "$nested.stray")
+        set -- "$@" "$(start_time "$5")"
+        still_running "$1" "$2" && still_running "$3" "$4" && still_running "$5" "$6" ||
+            fail "$how: the test's session, its Xvfb or its process without the prefix does not run: nothing to show"
+        kill -"$how" "$run"
+        tenths=$(wait_end "$run" 150)
+        wait "$run"
+        if [ "$how" = KILL ]; then
+            still_running "$3" "$4" || fail "KILL: the test's session did not outlive the run: nothing to show"
+            out=$(env -u TARVIMOTOR_RUN_PREFIX sh "$session" "$build" sh -c 'ls -d "$1"/session-test.* 2>/dev/null; echo next' sh "$build" 2>&1)
+            case "$out" in
+                next) ;;
+                *) fail "KILL: the next session did not run its command, or saw the test's folder: $out" ;;
+            esac
+        else
+            [ "$tenths" -le 100 ] || fail "TERM: the run took $tenths tenths of a second to end"
+        fi
+        # (Ended, they may be left to their new parent to reap for a moment.)
+        sleep 0.2
+        ! still_running "$1" "$2" || fail "$how: the Xvfb of the test's session (process $1) still runs"
+        ! still_running "$3" "$4" || fail "$how: the test's session (process $3) still runs"
+        ! still_running "$5" "$6" || fail "$how: the test's process without the prefix (process $5) still runs"
+        signal_process KILL "$5" "$6"
+        [ ! -e "$nested" ] || fail "$how: the test's folder $nested is still there"
+        find_processes_with "TARVIMOTOR_RUN_PREFIX=$prefix" 0
+        [ -z "$found_processes" ] || fail "$how: processes of the run still run:$found_processes"
+        echo "$how: the run and its test's session have ended, the test's folder is gone"
+    done
+    [ "$status" -eq 0 ] && echo "PASS: what a run's tests started in sessions of their own ended with it or before the next one"
     ;;
 *)
     echo "session_rules_test.sh: unknown case $case" >&2

@@ -5,14 +5,12 @@
 # HUP end everything a session or make test started within seconds, with
 # the signal's status, no process of a session's prefix outlives it, and a
 # session ends nothing that is not its own: not what took the ids a killed
-# session's record names, nor the session of the folder a copy was made of;
-# the outermost session of a run ends what its tests' own sessions left.
+# session's record names, nor the session of the folder a copy was made of.
 # Each case uses build folders of its own in a scratch folder, with a copy
 # of the Wine prefix of the session it runs in.
 #   wine_session_test.sh CASE SOURCE_DIR [BUILD_DIR]
 #   CASE: stale-lock | same-instant | signals | make-test-signals |
-#         no-leftovers (needs BUILD_DIR) | stale-stand-ins | copied-checkout |
-#         run-leftovers
+#         no-leftovers (needs BUILD_DIR) | stale-stand-ins | copied-checkout
 set -u
 if [ $# -lt 2 ] || [ $# -gt 3 ]; then
     echo "usage: wine_session_test.sh CASE SOURCE_DIR [BUILD_DIR]" >&2
@@ -374,66 +372,6 @@ copied-checkout)
     wait "$long"
     nothing_left "after the original session"
     [ "$status" -eq 0 ] && echo "PASS: a session in a copy of a folder left the original's session running"
-    ;;
-run-leftovers)
-    # A run whose test starts a session of its own (on a prefix beside the
-    # run's, in a folder named as the scripts' tests name theirs, in a
-    # session of its own, so that no signal to the run's groups reaches
-    # it): TERM to the run's session ends that one too within seconds, and
-    # its folder goes; after KILL to the run's session the test's session
-    # is left, and the next session on the run's folder ends it and removes
-    # its folder before its command runs. The test also starts a process
-    # without the run's prefix in a session of its own (as a session starts
-    # its Xvfb), which only the run can know as its own.
-    folder r
-    cat >"$scratch/run.sh" <<'RUN'
-nested=$(mktemp -d "$(dirname "$WINEPREFIX")/session-test.XXXXXX")
-cp -al "$WINEPREFIX" "$nested/wineprefix"
-setsid sh "$1" "$nested" sleep 300 </dev/null >/dev/null 2>&1 &
-echo $! >"$nested.session"
-env -u WINEPREFIX setsid sleep 300 </dev/null >/dev/null 2>&1 &
-echo $! >"$nested.stray"
-until grep -q '^group' "$nested/.wine-session.lock" 2>/dev/null; do sleep 0.1; done
-echo "$nested" >"$2"
-exec sleep 300
-RUN
-    for how in TERM KILL; do
-        rm -f "$scratch/nested"
-        env -u TARVIMOTOR_RUN_PREFIX sh "$session" "$scratch/r" sh "$scratch/run.sh" "$session" "$scratch/nested" \
-            >"$scratch/run.log" 2>&1 &
-        run=$!
-        if ! wait_for_line "$scratch/nested" 600 /; then
-            fail "$how: the run's test did not start its session: $(cat "$scratch/run.log")"
-            break
-        fi
-        nested=$(cat "$scratch/nested")
-        set -- $(named "$nested" xvfb) $(cat "$nested.session")
-        set -- "$@" "$(start_time "$3")" $(cat "$nested.stray")
-        set -- "$@" "$(start_time "$5")"
-        still_running "$1" "$2" && still_running "$3" "$4" && still_running "$5" "$6" ||
-            fail "$how: the test's session, its Xvfb or its process without the prefix does not run: nothing to show"
-        kill -"$how" "$run"
-        tenths=$(wait_end "$run" 150)
-        wait "$run"
-        if [ "$how" = KILL ]; then
-            still_running "$3" "$4" || fail "KILL: the test's session did not outlive the run: nothing to show"
-            out=$(env -u TARVIMOTOR_RUN_PREFIX sh "$session" "$scratch/r" sh -c 'ls -d "$1"/session-test.* 2>/dev/null; echo next' sh "$scratch/r" 2>&1)
-            case "$out" in
-                next) ;;
-                *) fail "KILL: the next session did not run its command, or saw the test's folder: $out" ;;
-            esac
-        else
-            [ "$tenths" -le 100 ] || fail "TERM: the run took $tenths tenths of a second to end"
-        fi
-        ! still_running "$1" "$2" || fail "$how: the Xvfb of the test's session (process $1) still runs"
-        ! still_running "$3" "$4" || fail "$how: the test's session (process $3) still runs"
-        ! still_running "$5" "$6" || fail "$how: the test's process without the prefix (process $5) still runs"
-        signal_process KILL "$5" "$6"
-        [ ! -e "$nested" ] || fail "$how: the test's folder $nested is still there"
-        nothing_left "$how: the run has ended"
-        echo "$how: the run and its test's session have ended, the test's folder is gone"
-    done
-    [ "$status" -eq 0 ] && echo "PASS: what a run's tests started in sessions of their own ended with it or before the next one"
     ;;
 *)
     echo "wine_session_test.sh: unknown case $case" >&2
