@@ -149,7 +149,7 @@ skipped_of() {
         /<skipped/ { skipped = 1 }
         /<system-out>/ { out = 1; sub(/.*<system-out>/, "") }
         out && skipped && reason == "" {
-            line = $0; sub(/<\/system-out>.*/, "", line)
+            line = $0; sub(/<\/system-out>.*/, "", line); gsub(/\r|&#13;|&#x[dD];/, "", line)
             if (next_line) { if (line !~ /^\[  SKIPPED \]/) reason = line; next_line = 0 }
             else if (line ~ /^SKIPPED: /) reason = substr(line, 10)
             else if (line ~ /: Skipped$/) next_line = 1

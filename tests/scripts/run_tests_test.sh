@@ -107,6 +107,8 @@ if [ -n "${HOLD:-}" ]; then
     exit 8
 fi
 if [ "$label-$n" = "${SKIP_PART:-}" ]; then
+    # (A Windows program's lines end in a carriage return.)
+    cr=$(printf '\r')
     cat >"$junit" <<XML
 <?xml version="1.0" encoding="UTF-8"?>
 <testsuite name="(empty)" tests="2" skipped="2">
@@ -118,7 +120,7 @@ if [ "$label-$n" = "${SKIP_PART:-}" ]; then
 	<testcase name="Files/Read.Only/A  # GetParam() = A" classname="Files/Read.Only/A" time="0.1" status="notrun">
 		<skipped message="SKIP_REGULAR_EXPRESSION_MATCHED"/>
 		<system-out>[ RUN      ] Files/Read.Only/A
-x.cpp:88: Skipped
+x.cpp:88: Skipped&#13;
 the platform refuses &lt;this&gt;
 [  SKIPPED ] Files/Read.Only/A (3 ms)
 </system-out>
