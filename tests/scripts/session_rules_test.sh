@@ -150,13 +150,22 @@ end)
     [ "$status" -eq 0 ] && echo "PASS: the session told its server to stop and killed what ignored TERM"
     ;;
 failed-end)
-    # A process outside the prefix that starts one of the prefix again and
-    # again, until it is told to stop.
-    env -u WINEPREFIX setsid sh -c 'while [ ! -e "$1/stop" ]; do WINEPREFIX=$2 sleep 0.3 & sleep 0.02; done' sh \
-        "$scratch" "$prefix" </dev/null >/dev/null 2>&1 &
-    respawner=$!
-    stand_ins="$stand_ins $respawner:$(start_time "$respawner")"
-    session_of true
+    # The command leaves processes outside the prefix that each start a
+    # process of the prefix (which ignores TERM) again as soon as it has
+    # ended, until they are told to stop: three of them, so that one has
+    # always started another since the last KILL, also on a busy machine.
+    cat >"$scratch/respawn.sh" <<'EOF'
+while [ ! -e "$1" ]; do
+    WINEPREFIX=$2 sh -c 'trap "" TERM; exec sleep 30' &
+    wait $!
+done
+EOF
+    session_of sh -c 'for respawner in 1 2 3; do
+            env -u WINEPREFIX setsid sh "$1/respawn.sh" "$1/stop" "$WINEPREFIX" </dev/null >/dev/null 2>&1 &
+            echo "respawner $!"
+        done' sh "$scratch"
+    respawners=$(printf '%s\n' "$out" | sed -n 's/^respawner //p')
+    for respawner in $respawners; do stand_ins="$stand_ins $respawner:$(start_time "$respawner")"; done
     [ "$got" -ne 0 ] || fail "the session that could not end its prefix's processes ended with status 0"
     case "$out" in
         *"processes of $prefix are still running"*) ;;
@@ -164,7 +173,9 @@ failed-end)
     esac
     grep -q '^session ' "$build/.wine-session.lock" || fail "the session's record was not kept: [$(cat "$build/.wine-session.lock")]"
     : >"$scratch/stop"
-    wait "$respawner"
+    for respawner in $respawners; do
+        while read_stat "$respawner" && [ "$proc_state" != Z ]; do sleep 0.1; done
+    done
     session_of true
     [ "$got" -eq 0 ] || fail "the next session ended with status $got: $out"
     [ ! -s "$build/.wine-session.lock" ] || fail "the next session left a record: [$(cat "$build/.wine-session.lock")]"
