@@ -70,7 +70,10 @@ identity)
     [ "$(start_time "$one")" = - ] || fail "start_time of a reaped process is not -"
     ! same_process "$one" "$one_started" || fail "a reaped process is still the same"
     # A zombie: ended, and its parent (sleep) never reaps it.
-    sh -c 'sh -c "exit 0" & echo $! >"$1"; exec sleep 300 >/dev/null' sh "$scratch/zombie" &
+    # (The child ends only once its parent is sleep, so that no shell reaps it.)
+    sh -c 'sh -c "until [ \"\$(cat /proc/\$PPID/comm)\" = sleep ]; do sleep 0.05; done" &
+        echo $! >"$1"
+        exec sleep 300 >/dev/null' sh "$scratch/zombie" &
     parent=$!
     stand_ins="$stand_ins $parent:$(start_time "$parent")"
     tenths=0
