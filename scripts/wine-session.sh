@@ -54,17 +54,15 @@ export WINEARCH=win32
 export WINEDEBUG=-all
 # No mono or gecko installer prompts: the tests need neither.
 export WINEDLLOVERRIDES="mscoree,mshtml="
-# The outermost session of a run (make test's, say) is named by its prefix
-# in the environment of all that runs below it, whatever prefix that uses:
-# the tests' own sessions, their displays and their Wine programs. Its end,
-# and the next session on its folder after it was killed, end all of them
-# (see end_run).
-if [ -z "${TARVIMOTOR_RUN_PREFIX:-}" ]; then
-    outermost=yes
-    export TARVIMOTOR_RUN_PREFIX="$WINEPREFIX"
-else
-    outermost=no
-fi
+# Each session is named by its prefix in the environment of all that runs
+# below it, whatever prefix that uses (the tests' own sessions, their
+# displays and their Wine programs, which keep the names of the sessions
+# they run in and add their own): its end, and the next session on its
+# folder after it was killed, end all of them (see end_run).
+below_entry() {
+    printf 'TARVIMOTOR_SESSION_%s=%s' "$(printf '%s' "$1" | sha256sum | cut -c1-16)" "$1"
+}
+export "$(below_entry "$WINEPREFIX")"
 
 # The session's lock: a kernel lock on a file of the build tree, held by
 # this script alone (no process it starts gets the descriptor, hence the
@@ -148,13 +146,14 @@ end_wine() {
     done
 }
 
-# Ends what ran below the outermost session of prefix $1 that started after
-# clock tick $2 (all that has $1 as TARVIMOTOR_RUN_PREFIX): the tests' own
+# Ends what ran below the session of prefix $1 and started after clock tick
+# $2 (all that names the session as below_entry does): the tests' own
 # sessions get TERM and three seconds to end what they started, then
 # whatever is left gets KILL.
 end_run() {
     end_run_tenths=0
-    while find_processes_with "TARVIMOTOR_RUN_PREFIX=$1" "$2" && [ -n "$found_processes" ]; do
+    end_run_entry=$(below_entry "$1")
+    while find_processes_with "$end_run_entry" "$2" && [ -n "$found_processes" ]; do
         if [ "$end_run_tenths" -eq 0 ] || [ "$end_run_tenths" -eq 30 ]; then
             [ "$end_run_tenths" -eq 0 ] && end_run_signal=TERM || end_run_signal=KILL
             for below in $found_processes; do
@@ -168,8 +167,8 @@ end_run() {
         sleep 0.1
     done
 }
-# What the tests of a run leave in the build folder of its outermost
-# session, once none of them runs: what they mounted there, and their own
+# What the tests of a run leave in the build folder of its session, once
+# none of them runs: what they mounted there, and their own
 # sessions' folders beside the prefix.
 clear_run() {
     # Mount points as /proc lists them: a space, tab, newline or backslash
@@ -206,9 +205,9 @@ if [ -n "$record_started" ] && [ "$record_boot" = "$this_boot" ] && [ "$record_l
     done
     end_wine "$record_started" || exit 1
     if [ -n "$record_xvfb" ]; then end_process "${record_xvfb%% *}" "${record_xvfb#* }" 30; fi
-    if [ "$outermost" = yes ]; then end_run "$WINEPREFIX" "$record_started" || exit 1; fi
+    end_run "$WINEPREFIX" "$record_started" || exit 1
 fi
-if [ "$outermost" = yes ]; then clear_run; fi
+clear_run
 # Whatever this session starts starts in a later clock tick than this
 # script, so that the scans for its processes (those started after that
 # tick) never take a process that started in the same tick before it.
@@ -231,10 +230,8 @@ cleanup() {
     wine_ended=yes
     end_wine "$this_started" || wine_ended=no
     if [ -n "$xvfb_pid" ]; then end_process "$xvfb_pid" "$xvfb_started" 30; fi
-    if [ "$outermost" = yes ]; then
-        end_run "$WINEPREFIX" "$this_started" || wine_ended=no
-        clear_run
-    fi
+    end_run "$WINEPREFIX" "$this_started" || wine_ended=no
+    clear_run
     rm -f "$build/.wine-session.display" "$build/.wine-session.desktop"
     # A clean end: nothing to end for the next session. Where something of
     # the prefix is still there, the record stays, for the next one, and a

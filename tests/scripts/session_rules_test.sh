@@ -12,9 +12,9 @@
 #   failed-end: a process of the prefix that cannot be ended (it comes back
 #     as fast as it goes) is said; the session fails and keeps its record,
 #     and the next session, once it can, ends it and empties the record
-#   run-leftovers: the outermost session of a run ends what its tests'
-#     own sessions left, as it ends or, after it was killed, as the next
-#     session on its folder starts; their folders go too
+#   run-leftovers: the session of a run ends what its tests' own sessions
+#     left, as it ends or, after it was killed, as the next session on its
+#     folder starts; their folders go too
 set -u
 if [ $# -ne 2 ]; then
     echo "usage: session_rules_test.sh CASE SOURCE_DIR" >&2
@@ -28,7 +28,6 @@ scratch_folder "tarvimotor-session-rules-test"
 # The stand-ins, as "PID:START ...", ended however the test ends.
 stand_ins=""
 trap 'for s in $stand_ins; do signal_process KILL "${s%:*}" "${s#*:}"; done; rm -rf "$scratch"' EXIT
-unset TARVIMOTOR_RUN_PREFIX WINEPREFIX
 session="$source/scripts/wine-session.sh"
 build="$scratch/a build"
 prefix="$build/wineprefix"
@@ -207,7 +206,7 @@ exec sleep 300
 RUN
     for how in TERM KILL; do
         rm -f "$scratch/nested"
-        env -u TARVIMOTOR_RUN_PREFIX sh "$session" "$build" sh "$scratch/run.sh" "$session" "$scratch/nested" \
+        sh "$session" "$build" sh "$scratch/run.sh" "$session" "$scratch/nested" \
             >"$scratch/run.log" 2>&1 &
         run=$!
         if ! wait_for_line "$scratch/nested" 600 /; then
@@ -225,7 +224,7 @@ RUN
         wait "$run"
         if [ "$how" = KILL ]; then
             still_running "$3" "$4" || fail "KILL: the test's session did not outlive the run: nothing to show"
-            out=$(env -u TARVIMOTOR_RUN_PREFIX sh "$session" "$build" sh -c 'ls -d "$1"/session-test.* 2>/dev/null; echo next' sh "$build" 2>&1)
+            out=$(sh "$session" "$build" sh -c 'ls -d "$1"/session-test.* 2>/dev/null; echo next' sh "$build" 2>&1)
             case "$out" in
                 next) ;;
                 *) fail "KILL: the next session did not run its command, or saw the test's folder: $out" ;;
@@ -240,7 +239,7 @@ RUN
         ! still_running "$5" "$6" || fail "$how: the test's process without the prefix (process $5) still runs"
         signal_process KILL "$5" "$6"
         [ ! -e "$nested" ] || fail "$how: the test's folder $nested is still there"
-        find_processes_with "TARVIMOTOR_RUN_PREFIX=$prefix" 0
+        find_processes_with "TARVIMOTOR_SESSION_$(printf '%s' "$prefix" | sha256sum | cut -c1-16)=$prefix" 0
         [ -z "$found_processes" ] || fail "$how: processes of the run still run:$found_processes"
         echo "$how: the run and its test's session have ended, the test's folder is gone"
     done
