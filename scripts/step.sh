@@ -58,29 +58,35 @@ if env --default-signal=INT true 2>/dev/null; then
 else
     default_int=""
 fi
+# The traps are set before COMMAND starts: a signal that comes while it is
+# being started is passed on once it runs, and one that came before keeps it
+# from starting.
+child="" child_start=-
+passed=""
+# Whether COMMAND still runs: the same process, still this script's child,
+# not yet ended.
+running() {
+    still_running "$child" "$child_start" && [ "$proc_ppid" = $$ ]
+}
+signal=""
+pass() {
+    if [ -n "$child" ] && running; then kill -"$1" "$child" 2>/dev/null; fi
+    signal=$1 passed=$2
+}
+trap 'pass TERM 143' TERM
+trap 'pass HUP 129' HUP
+trap 'signal=INT passed=130' INT
 if [ -n "$words" ]; then echo "$words"; fi
 exec 3<&0
+[ -z "$passed" ] || exit "$passed"
 if [ -n "$log" ]; then
     $default_int "$@" <&3 3<&- >"$log" 2>&1 &
 else
     $default_int "$@" <&3 3<&- &
 fi
 child=$!
-child_start=-
 if read_stat "$child"; then child_start=$proc_started; fi
-# Whether COMMAND still runs: the same process, still this script's child,
-# not yet ended.
-running() {
-    still_running "$child" "$child_start" && [ "$proc_ppid" = $$ ]
-}
-passed=""
-pass() {
-    if running; then kill -"$1" "$child" 2>/dev/null; fi
-    passed=$2
-}
-trap 'pass TERM 143' TERM
-trap 'pass HUP 129' HUP
-trap 'passed=130' INT
+if [ -n "$signal" ]; then kill -"$signal" "$child" 2>/dev/null; fi
 while running; do
     if [ -z "$passed" ] && make_got_signal; then
         if [ "$make_signal" = HUP ]; then pass HUP 129; else pass INT 130; fi

@@ -167,6 +167,20 @@ end_run() {
         sleep 0.1
     done
 }
+# Sends TERM at once to what runs below the session of prefix $1 and
+# started after clock tick $2, except the processes of that prefix itself,
+# which get their three seconds (see end_wine): the tests' own sessions and
+# their Wine programs end side by side with this session's own.
+hurry_below() {
+    find_prefix_processes "$1" "$2"
+    find_processes_with "$(below_entry "$1")" "$2"
+    for below in $found_processes; do
+        case " $prefix_processes " in
+            *" $below "*) ;;
+            *) signal_process TERM "${below%:*}" "${below#*:}" || true ;;
+        esac
+    done
+}
 # What the tests of a run leave in the build folder of its session, once
 # none of them runs: what they mounted there, and their own
 # sessions' folders beside the prefix.
@@ -203,6 +217,7 @@ if [ -n "$record_started" ] && [ "$record_boot" = "$this_boot" ] && [ "$record_l
     for left_group in $record_groups; do
         end_group "${left_group%:*}" "${left_group#*:}" TERM 20
     done
+    hurry_below "$WINEPREFIX" "$record_started"
     end_wine "$record_started" || exit 1
     if [ -n "$record_xvfb" ]; then end_process "${record_xvfb%% *}" "${record_xvfb#* }" 30; fi
     end_run "$WINEPREFIX" "$record_started" || exit 1
@@ -228,6 +243,7 @@ cleanup() {
     trap '' INT TERM HUP
     if [ -n "$group" ]; then end_group "$group" "$group_started" TERM 20; fi
     wine_ended=yes
+    hurry_below "$WINEPREFIX" "$this_started"
     end_wine "$this_started" || wine_ended=no
     if [ -n "$xvfb_pid" ]; then end_process "$xvfb_pid" "$xvfb_started" 30; fi
     end_run "$WINEPREFIX" "$this_started" || wine_ended=no

@@ -149,22 +149,25 @@ end)
     [ "$status" -eq 0 ] && echo "PASS: the session told its server to stop and killed what ignored TERM"
     ;;
 failed-end)
-    # The command leaves processes outside the prefix that each start a
-    # process of the prefix (which ignores TERM) again as soon as it has
-    # ended, until they are told to stop: three of them, so that one has
-    # always started another since the last KILL, also on a busy machine.
+    # Processes outside the prefix and outside the session that each start
+    # a process of the prefix (which ignores TERM) again as soon as it has
+    # ended, from the moment the session's command says so until they are
+    # told to stop: three of them, so that one has always started another
+    # since the last KILL, also on a busy machine.
     cat >"$scratch/respawn.sh" <<'EOF'
-while [ ! -e "$1" ]; do
+until [ -e "$1/go" ]; do sleep 0.05; done
+while [ ! -e "$1/stop" ]; do
     WINEPREFIX=$2 sh -c 'trap "" TERM; exec sleep 30' &
     wait $!
 done
 EOF
-    session_of sh -c 'for respawner in 1 2 3; do
-            env -u WINEPREFIX setsid sh "$1/respawn.sh" "$1/stop" "$WINEPREFIX" </dev/null >/dev/null 2>&1 &
-            echo "respawner $!"
-        done' sh "$scratch"
-    respawners=$(printf '%s\n' "$out" | sed -n 's/^respawner //p')
-    for respawner in $respawners; do stand_ins="$stand_ins $respawner:$(start_time "$respawner")"; done
+    respawners=""
+    for respawner in 1 2 3; do
+        env -u WINEPREFIX setsid sh "$scratch/respawn.sh" "$scratch" "$prefix" </dev/null >/dev/null 2>&1 &
+        respawners="$respawners $!"
+        stand_ins="$stand_ins $!:$(start_time $!)"
+    done
+    session_of sh -c ': >"$1/go"; sleep 0.5' sh "$scratch"
     [ "$got" -ne 0 ] || fail "the session that could not end its prefix's processes ended with status 0"
     case "$out" in
         *"processes of $prefix are still running"*) ;;
