@@ -175,6 +175,8 @@ EOF
     esac
     grep -q '^session ' "$build/.wine-session.lock" || fail "the session's record was not kept: [$(cat "$build/.wine-session.lock")]"
     : >"$scratch/stop"
+    find_prefix_processes "$prefix" 0
+    for victim in $prefix_processes; do signal_process KILL "${victim%:*}" "${victim#*:}"; done
     for respawner in $respawners; do
         while read_stat "$respawner" && [ "$proc_state" != Z ]; do sleep 0.1; done
     done
