@@ -58,6 +58,9 @@ identity)
     one=$!
     one_started=$(start_time "$one")
     stand_ins="$stand_ins $one:$one_started"
+    # (Signalled before it is sleep, the forked shell would take the
+    # signal for this shell's trap and lose it.)
+    until grep -qsz '^sleep$' "/proc/$one/cmdline"; do sleep 0.05; done
     [ "$one_started" != - ] || fail "start_time of a running process is -"
     same_process "$one" "$one_started" || fail "a process is not the same as itself"
     ! same_process "$one" - || fail "a start of - (no process) is taken as the running process $one"
@@ -87,11 +90,11 @@ identity)
     same_process "$zombie" "$zombie_started" || fail "an unreaped process does not hold its id"
     ! still_running "$zombie" "$zombie_started" || fail "an ended, unreaped process still runs"
     # One that traps TERM ends by KILL once its time is up.
-    sh -c 'trap "" TERM; while :; do sleep 0.1; done' >/dev/null 2>&1 &
+    sh -c 'trap "" TERM; : >"$1"; while :; do sleep 0.1; done' sh "$scratch/deaf" >/dev/null 2>&1 &
     deaf=$!
     deaf_started=$(start_time "$deaf")
     stand_ins="$stand_ins $deaf:$deaf_started"
-    sleep 0.3
+    until [ -e "$scratch/deaf" ]; do sleep 0.05; done
     end_process "$deaf" "$deaf_started" 5
     tenths=0
     while still_running "$deaf" "$deaf_started" && [ "$tenths" -lt 20 ]; do
