@@ -62,24 +62,62 @@ is_this_shell_or_above() {
     done
     return 1
 }
-# Sets prefix_processes to "PID:START ..." for the running processes whose
-# environment names exactly $1 as WINEPREFIX and that started at or after
-# clock tick $2 (and, where $3 is given, are in process group $3): what a
-# session on that prefix started. This shell and its ancestors are never
-# among them.
+# Sets prefix_processes to "PID:START ..." for the running processes of
+# this user whose environment names exactly $1 as WINEPREFIX and that
+# started after clock tick $2 (and, where $3 is given, are in process group
+# $3): what a session on that prefix started. This shell and its ancestors
+# are never among them.
 find_prefix_processes() {
-    prefix_processes=""
+    find_processes_with "WINEPREFIX=$1" "$2" "${3:-}"
+    prefix_processes=$found_processes
+}
+# Sets found_processes to "PID:START ..." for the running processes of this
+# user whose environment holds exactly the entry $1 (NAME=VALUE) and that
+# started after clock tick $2 (and, where $3 is given, are in process group
+# $3); never this shell or one of its ancestors. A process that started in
+# the same tick as $2 is not taken: a caller that wants those passes the
+# tick before.
+find_processes_with() {
+    found_processes=""
     # One grep reads them all; it is started after the list of processes
     # is made, so it is not on it (and a pid it may share has another start).
-    for environ in $(grep -lszxF "WINEPREFIX=$1" /proc/[0-9]*/environ); do
+    # A newline in the entry would make grep look for each line on its own:
+    # there grep looks for the first line only, and each file it names is
+    # then checked for the whole entry.
+    case "$1" in
+        *"
+"*)
+            found_environs=$(grep -lszF -- "${1%%"
+"*}" /proc/[0-9]*/environ) || true
+            found_exact=no
+            ;;
+        *)
+            found_environs=$(grep -lszxF -- "$1" /proc/[0-9]*/environ) || true
+            found_exact=yes
+            ;;
+    esac
+    for environ in $found_environs; do
         candidate=${environ#/proc/}
         candidate=${candidate%/environ}
+        [ -O "/proc/$candidate" ] || continue
         read_stat "$candidate" || continue
-        [ "$proc_state" != Z ] && [ "$proc_started" -ge "$2" ] || continue
+        [ "$proc_state" != Z ] && [ "$proc_started" -gt "$2" ] || continue
         [ -z "${3:-}" ] || [ "$proc_pgrp" = "$3" ] || continue
         candidate_started=$proc_started
+        [ "$found_exact" = yes ] || environ_holds "$environ" "$1" || continue
         if ! is_this_shell_or_above "$candidate"; then
-            prefix_processes="$prefix_processes $candidate:$candidate_started"
+            found_processes="$found_processes $candidate:$candidate_started"
         fi
     done
+}
+# Whether the environment file $1 holds exactly the entry $2, compared byte
+# by byte (as hexadecimal, each byte after a space; entries end in a zero
+# byte).
+environ_holds() {
+    environ_entry=$(printf '%s' "$2" | od -An -v -tx1 | tr -d '\n')
+    environ_all=$(od -An -v -tx1 <"$1" 2>/dev/null | tr -d '\n')
+    case " 00$environ_all" in
+        *" 00$environ_entry 00"*) return 0 ;;
+    esac
+    return 1
 }

@@ -8,14 +8,17 @@
 # server, prefix): the build's own DLL's others in this session, every other
 # part on a folder BUILD_DIR/pass-N[-simhost] whose CTestTestfile.cmake
 # points at the build's tests. The tests of the scripts (label scripts) test
-# no DLL and run in the first pass only. With --reproducible,
-# check-reproducible.sh checks the build's DLL and the one other DLL beside
-# them. Each DLL that passes is noted with its SHA-256, taken before its run,
-# in BUILD_DIR/passed-dlls.sha256: make dist packs no other DLL. With
-# --only, only the tests whose names match REGEX run, in every pass (a part
-# that has none of them is left out, a run that has none fails); as not all
-# tests ran, no DLL is noted as passed (the record is emptied as by every
-# run), so make dist packs nothing after it.
+# no DLL: they run once, as a part of their own beside the first pass's
+# others in this session (folder BUILD_DIR/pass-1-scripts). With
+# --reproducible, check-reproducible.sh checks the build's DLL and the one
+# other DLL beside them. Each DLL that passes is noted with its SHA-256,
+# taken before its run, in BUILD_DIR/passed-dlls.sha256: make dist packs no
+# other DLL. With --only, only the tests whose names match REGEX run, in
+# every pass (a part that has none of them is left out, a run that has none
+# fails); as not all tests ran, no DLL is noted as passed (the record is
+# emptied as by every run), so make dist packs nothing after it. The last
+# line is the verdict; where it is a pass, it names each test that did not
+# run, with the reason the test gave.
 #   run-tests.sh [--reproducible | --only REGEX] BUILD_DIR JOBS [OTHER_DLL...]
 usage() {
     echo "usage: run-tests.sh [--reproducible | --only REGEX] BUILD_DIR JOBS [OTHER_DLL...]" >&2
@@ -55,9 +58,11 @@ fi
 # and only while each is still the process that was started. Each part is
 # its ctest or its Wine session itself (part ends in exec), not a subshell
 # between, which would ignore INT and leave its command to run on after TERM
-# or HUP: a signal to this script reaches every part as it is, also where it
-# is sent to this script alone. (Ctrl-C at a terminal reaches the parts
-# through the session's signal to this script's whole process group too.)
+# or HUP; and each leads a process group of its own (setsid), which gets the
+# signal too: the tests a ctest runs, the build a rebuild check runs. So a
+# signal to this script reaches all of it as it is, also where it is sent to
+# this script alone. (Ctrl-C at a terminal reaches this script through the
+# session's signal to its whole process group.)
 pids=""
 started() { pids="$pids $1:$(start_time "$1")"; }
 # Waits for part $1, which then is no longer signalled; its status.
@@ -71,32 +76,53 @@ reap() {
     pids=$reap_left
     return "$reap_status"
 }
+# Sends signal $1 to part $2, started at $3, and to its group: the part
+# first, so that a ctest has it before any of its tests ends (and starts no
+# other test).
+signal_part() {
+    same_process "$2" "$3" || return 0
+    kill -"$1" "$2" 2>/dev/null
+    kill -"$1" -"$2" 2>/dev/null
+}
 stop() {
     trap '' INT TERM HUP
-    for pid in $pids; do signal_process "$1" "${pid%:*}" "${pid#*:}"; done
+    for pid in $pids; do signal_part "$1" "${pid%:*}" "${pid#*:}"; done
     wait
     exit "$2"
 }
 trap 'stop INT 130' INT
 trap 'stop TERM 143' TERM
 trap 'stop HUP 129' HUP
+# Runs a command as a part and waits for it, so that a signal is taken at
+# once (and passed on to it), not only once it has ended; its status.
+aside() {
+    setsid "$@" &
+    started $!
+    reap $!
+}
 
 # part DLL DIR OWN CTEST_OPTION...: the tests the options select, against
-# DLL, with the ctest folder DIR: the build itself, in this session, or a
-# pass folder in a session of its own. OWN: yes for the build's own DLL,
-# which TARVIMOTOR_DLL does not name then. Run in the background only (it
-# ends in exec: the subshell becomes ctest or the session).
+# DLL, with the ctest folder DIR: the build itself or the first pass's
+# scripts' folder, in this session, or a pass folder in a session of its
+# own. OWN: yes for the build's own DLL, which TARVIMOTOR_DLL does not name
+# then. Each part notes its results in DIR/tests.xml. Run in the background
+# only (it ends in exec: the subshell becomes ctest or the session).
 part() {
     dll=$1 dir=$2 own=$3
     shift 3
     if [ -n "$only" ]; then set -- "$@" -R "$only"; fi
-    if [ "$dir" = "$build" ]; then
-        exec $default_int ctest --test-dir "$dir" --output-on-failure --no-tests=error -j "$jobs" "$@"
+    if [ "$dir" != "$build" ]; then
+        mkdir -p "$dir"
+        printf '# The tests of %s, run in a Wine session of this folder.\nsubdirs("%s")\n' "$build" \
+            "$(printf '%s' "$absolute" | sed 's/[\\"$]/\\&/g')" >"$dir/CTestTestfile.cmake"
     fi
-    mkdir -p "$dir"
-    printf '# The tests of %s, run in a Wine session of this folder.\nsubdirs("%s")\n' "$build" \
-        "$(printf '%s' "$absolute" | sed 's/[\\"$]/\\&/g')" >"$dir/CTestTestfile.cmake"
-    exec $default_int sh "$here/wine-session.sh" --keep-desktop "$build/keep_desktop.exe" \
+    junit="$(CDPATH='' cd -- "$dir" && pwd)/tests.xml"
+    rm -f "$junit"
+    set -- --test-dir "$dir" --output-on-failure --no-tests=error --output-junit "$junit" -j "$jobs" "$@"
+    if [ "$dir" = "$build" ] || [ "$dir" = "$build/pass-1-scripts" ]; then
+        exec setsid $default_int ctest "$@"
+    fi
+    exec setsid $default_int sh "$here/wine-session.sh" --keep-desktop "$build/keep_desktop.exe" \
         --share-prefix "$build/wineprefix" "$dir" sh -c '
         if [ "$1" = no ]; then
             # The DLL as Wine names it in this session.
@@ -105,32 +131,63 @@ part() {
             export TARVIMOTOR_DLL
         fi
         shift 2
-        exec "$@"' sh "$own" "$dll" ctest --test-dir "$dir" --output-on-failure --no-tests=error -j "$jobs" "$@"
+        exec "$@"' sh "$own" "$dll" ctest "$@"
+}
+# The tests of part folder $1 that did not run, each as "NAME (REASON)" on
+# a line: the reason is what the test said ("SKIPPED: REASON", or the line
+# after GoogleTest's "Skipped").
+skipped_of() {
+    awk '
+        function text(s) {
+            gsub(/&lt;/, "<", s); gsub(/&gt;/, ">", s); gsub(/&quot;/, "\"", s)
+            gsub(/&apos;/, "\047", s); gsub(/&amp;/, "\\&", s)
+            return s
+        }
+        /<testcase / {
+            name = $0; sub(/.*<testcase name="/, "", name); sub(/".*/, "", name)
+            skipped = 0; out = 0; next_line = 0; reason = ""
+        }
+        /<skipped/ { skipped = 1 }
+        /<system-out>/ { out = 1; sub(/.*<system-out>/, "") }
+        out && skipped && reason == "" {
+            line = $0; sub(/<\/system-out>.*/, "", line); gsub(/\r|&#13;|&#x[dD];/, "", line)
+            if (next_line) { if (line !~ /^\[  SKIPPED \]/) reason = line; next_line = 0 }
+            else if (line ~ /^SKIPPED: /) reason = substr(line, 10)
+            else if (line ~ /: Skipped$/) next_line = 1
+        }
+        /<\/system-out>/ { out = 0 }
+        /<\/testcase>/ {
+            if (skipped) print text(name) " (" (reason == "" ? "it gave no reason" : text(reason)) ")"
+            skipped = 0
+        }' "$1/tests.xml" 2>/dev/null
 }
 
 # The test lists are brought up to date once, before the parts read them.
-ctest --test-dir "$build" -N >/dev/null 2>&1
+aside ctest --test-dir "$build" -N >/dev/null 2>&1 || true
 
 # has_tests CTEST_OPTION...: false only where the options and --only select
 # no test of the build (a part that cannot even be listed runs, and fails).
 has_tests() {
     [ -n "$only" ] || return 0
-    has_tests_count=$(ctest --test-dir "$build" -N "$@" -R "$only" 2>/dev/null |
-        sed -n 's/^Total Tests: *\([0-9][0-9]*\)$/\1/p')
+    aside ctest --test-dir "$build" -N "$@" -R "$only" >"$build/listed" 2>/dev/null || true
+    has_tests_count=$(sed -n 's/^Total Tests: *\([0-9][0-9]*\)$/\1/p' "$build/listed")
+    rm -f "$build/listed"
     [ "$has_tests_count" != 0 ]
 }
 none="No test of this part matches $only."
 any=no
 
 # All parts start now; the first one shows its output as it goes, the
-# others write logs, shown in turn once it has ended.
+# others write logs, shown in turn once it has ended. The scripts' tests
+# test no DLL: they run in the first pass only, as a part of their own
+# beside the others in this session.
 n=0
 for dll in "$build/Tarvimotor.dll" "$@"; do
     n=$((n + 1))
     if [ "$n" -eq 1 ]; then
-        others="$build" own=yes scripts=""
+        others="$build" own=yes
     else
-        others="$build/pass-$n" own=no scripts="|scripts"
+        others="$build/pass-$n" own=no
     fi
     simhost="$build/pass-$n-simhost"
     mkdir -p "$simhost"
@@ -148,17 +205,30 @@ for dll in "$build/Tarvimotor.dll" "$@"; do
         echo "$none" >"$simhost/log"
         eval "simhost_$n=none"
     fi
+    if [ "$n" -eq 1 ]; then
+        scripts="$build/pass-1-scripts"
+        mkdir -p "$scripts"
+        if has_tests -L scripts; then
+            part "$dll" "$scripts" "$own" -L scripts >"$scripts/log" 2>&1 &
+            scripts_part=$!
+            started $!
+            any=yes
+        else
+            echo "$none" >"$scripts/log"
+            scripts_part=none
+        fi
+    fi
     [ "$n" -eq 1 ] || mkdir -p "$others"
-    [ "$n" -gt 1 ] || echo "== Tests against $dll (the simulator's below)"
-    if ! has_tests -LE "simhost$scripts"; then
+    [ "$n" -gt 1 ] || echo "== Tests against $dll (the simulator's and the scripts' below)"
+    if ! has_tests -LE "simhost|scripts"; then
         if [ "$n" -eq 1 ]; then echo "$none"; else echo "$none" >"$others/log"; fi
         eval "others_$n=none"
         continue
     fi
     if [ "$n" -eq 1 ]; then
-        part "$dll" "$others" "$own" -LE "simhost$scripts" &
+        part "$dll" "$others" "$own" -LE "simhost|scripts" &
     else
-        part "$dll" "$others" "$own" -LE "simhost$scripts" >"$others/log" 2>&1 &
+        part "$dll" "$others" "$own" -LE "simhost|scripts" >"$others/log" 2>&1 &
     fi
     eval "others_$n=\$!"
     started $!
@@ -169,12 +239,13 @@ if [ "$any" = no ] && [ -n "$only" ]; then
     exit 1
 fi
 if [ "$reproducible" = yes ]; then
-    $default_int sh "$here/check-reproducible.sh" "$build/Tarvimotor.dll" "$1" >"$build/reproducible.log" 2>&1 &
+    setsid $default_int sh "$here/check-reproducible.sh" "$build/Tarvimotor.dll" "$1" >"$build/reproducible.log" 2>&1 &
     reproducible=$!
     started "$reproducible"
 fi
 
 failed=""
+skipped=""
 n=0
 for dll in "$build/Tarvimotor.dll" "$@"; do
     n=$((n + 1))
@@ -184,6 +255,12 @@ for dll in "$build/Tarvimotor.dll" "$@"; do
     if [ "$n" -gt 1 ]; then
         echo "== Tests against $dll (the simulator's below)"
         cat "$build/pass-$n/log" 2>/dev/null
+        parts="pass-$n pass-$n-simhost"
+    else
+        echo "== The scripts' tests"
+        if [ "$scripts_part" != none ] && ! reap "$scripts_part"; then ok=no; fi
+        cat "$build/pass-1-scripts/log"
+        parts=". pass-1-scripts pass-1-simhost"
     fi
     echo "== The simulator's tests against $dll"
     if [ -z "$simhost" ]; then ok=no; elif [ "$simhost" != none ] && ! reap "$simhost"; then ok=no; fi
@@ -193,6 +270,10 @@ for dll in "$build/Tarvimotor.dll" "$@"; do
     elif [ -z "$only" ]; then
         passed "$(cat "$build/pass-$n-simhost/hash")" "$dll"
     fi
+    for dir in $parts; do
+        skipped="$skipped$(skipped_of "$build/$dir")
+"
+    done
 done
 if [ "$reproducible" != no ]; then
     reap "$reproducible" || failed="$failed (a rebuild)"
@@ -203,8 +284,13 @@ if [ -n "$failed" ]; then
     echo "Tests failed against:$failed" >&2
     exit 1
 fi
+# The tests that did not run, each named once with its reason.
+skipped=$(printf '%s' "$skipped" | sed '/^$/d' | sort -u)
+if [ -n "$skipped" ]; then
+    skipped="; $(printf '%s\n' "$skipped" | wc -l) skipped: $(printf '%s\n' "$skipped" | sed '$!s/$/,/' | tr '\n' ' ' | sed 's/ $//')"
+fi
 if [ -n "$only" ]; then
-    echo "The tests matching $only passed against $build/Tarvimotor.dll${*:+ and $*}; not all tests ran, so no DLL is noted as passed for make dist."
+    echo "The tests matching $only passed against $build/Tarvimotor.dll${*:+ and $*}$skipped; not all tests ran, so no DLL is noted as passed for make dist."
 else
-    echo "All tests passed against $build/Tarvimotor.dll${*:+ and $*}."
+    echo "All tests passed against $build/Tarvimotor.dll${*:+ and $*}$skipped."
 fi

@@ -1,10 +1,12 @@
 #!/bin/sh
 # One step of the Makefile: runs COMMAND and ends with its status. What make
-# does with TERM it does with HUP too: make passes a TERM on to its
-# children, but after a HUP it only waits for them, so a HUP that make
-# MAKE_PID has taken (it holds HUP blocked while it waits) is passed on to
-# COMMAND here, as are TERM and HUP sent to this script itself (Ctrl-C
-# at a terminal reaches COMMAND's group itself). With LOG, COMMAND's output
+# does with TERM it does with HUP and INT too: make passes a TERM on to its
+# children, but after a HUP or an INT it only waits for them (an INT from a
+# terminal reaches them itself), so a HUP or INT that make MAKE_PID has
+# taken (it holds that signal blocked while it waits) is passed on to
+# COMMAND here, as are TERM and HUP sent to this script itself (Ctrl-C at a
+# terminal reaches COMMAND's group itself, and this script, which then
+# passes nothing on). With LOG, COMMAND's output
 # goes to LOG and WORDS are said instead; if it fails, the log is shown.
 #   step.sh MAKE_PID LOG WORDS COMMAND [ARGUMENT...]   (LOG "": output shown)
 set -u
@@ -19,26 +21,33 @@ shift 3
 # child process, so that no wait of this shell's comes between a check and
 # the signal after it.
 . "$(CDPATH='' cd -- "$(dirname -- "$0")" && pwd)/processes.sh"
-# HUP taken by make, while it is still the make that started this step: in
-# its handler, make holds HUP blocked (bit 1 of its blocked signals) but not
-# TERM (bit 15); while it starts a job, it holds both or all blocked for a
-# moment. Seen on two looks in a row, to be sure.
+# HUP or INT taken by make, while it is still the make that started this
+# step: in its handler, make holds that signal blocked (bit 1 of its blocked
+# signals for HUP, bit 2 for INT) but not TERM (bit 15) nor the other one;
+# while it starts a job, it holds all of them blocked for a moment. Seen on
+# two looks in a row, to be sure; make_signal is then the signal's name.
 make_start=-
 if read_stat "$make_pid"; then make_start=$proc_started; fi
-hup_looks=0
-make_got_hup() {
+looks=0
+make_got_signal() {
     same_process "$make_pid" "$make_start" || return 1
     blocked=0000
     while read -r name value; do
         if [ "$name" = SigBlk: ]; then blocked=$value; fi
     done <"/proc/$make_pid/status"
     low=${blocked#"${blocked%????}"}
-    if [ "$((0x${low:-0} & 0x4001))" -eq 1 ]; then
-        hup_looks=$((hup_looks + 1))
+    case $((0x${low:-0} & 0x4003)) in
+        1) seen=HUP ;;
+        2) seen=INT ;;
+        *) seen="" ;;
+    esac
+    if [ -n "$seen" ] && [ "$seen" = "${make_signal:-}" ]; then
+        looks=$((looks + 1))
     else
-        hup_looks=0
+        looks=1
+        make_signal=$seen
     fi
-    [ "$hup_looks" -ge 2 ]
+    [ -n "$make_signal" ] && [ "$looks" -ge 2 ]
 }
 
 # COMMAND, with the default INT (a shell starts a job in the background with
@@ -49,31 +58,39 @@ if env --default-signal=INT true 2>/dev/null; then
 else
     default_int=""
 fi
+# The traps are set before COMMAND starts: a signal that comes while it is
+# being started is passed on once it runs, and one that came before keeps it
+# from starting.
+child="" child_start=-
+passed=""
+# Whether COMMAND still runs: the same process, still this script's child,
+# not yet ended.
+running() {
+    still_running "$child" "$child_start" && [ "$proc_ppid" = $$ ]
+}
+signal=""
+pass() {
+    if [ -n "$child" ] && running; then kill -"$1" "$child" 2>/dev/null; fi
+    signal=$1 passed=$2
+}
+trap 'pass TERM 143' TERM
+trap 'pass HUP 129' HUP
+trap 'signal=INT passed=130' INT
 if [ -n "$words" ]; then echo "$words"; fi
 exec 3<&0
+[ -z "$passed" ] || exit "$passed"
 if [ -n "$log" ]; then
     $default_int "$@" <&3 3<&- >"$log" 2>&1 &
 else
     $default_int "$@" <&3 3<&- &
 fi
 child=$!
-child_start=-
 if read_stat "$child"; then child_start=$proc_started; fi
-# Whether COMMAND still runs: the same process, still this script's child,
-# not yet ended.
-running() {
-    still_running "$child" "$child_start" && [ "$proc_ppid" = $$ ]
-}
-passed=""
-pass() {
-    if running; then kill -"$1" "$child" 2>/dev/null; fi
-    passed=$2
-}
-trap 'pass TERM 143' TERM
-trap 'pass HUP 129' HUP
-trap 'passed=130' INT
+if [ -n "$signal" ]; then kill -"$signal" "$child" 2>/dev/null; fi
 while running; do
-    if [ -z "$passed" ] && make_got_hup; then pass HUP 129; fi
+    if [ -z "$passed" ] && make_got_signal; then
+        if [ "$make_signal" = HUP ]; then pass HUP 129; else pass INT 130; fi
+    fi
     sleep 0.2
 done
 status=0

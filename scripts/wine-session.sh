@@ -77,6 +77,15 @@ if [ "$(locale charmap 2>/dev/null)" != UTF-8 ]; then
         export LC_ALL="$utf8"
     fi
 fi
+# Each session is named by its prefix in the environment of all that runs
+# below it, whatever prefix that uses (the tests' own sessions, their
+# displays and their Wine programs, which keep the names of the sessions
+# they run in and add their own): its end, and the next session on its
+# folder after it was killed, end all of them (see end_run).
+below_entry() {
+    printf 'TARVIMOTOR_SESSION_%s=%s' "$(printf '%s' "$1" | sha256sum | cut -c1-16)" "$1"
+}
+export "$(below_entry "$WINEPREFIX")"
 
 # The session's lock: a kernel lock on a file of the build tree, held by
 # this script alone (no process it starts gets the descriptor, hence the
@@ -108,10 +117,13 @@ fi
 # this session's prefix are signalled, each by id and start.
 signal_group() {
     if same_process "$2" "$3"; then
+        # The first process first: a ctest that has the signal before any
+        # of its tests ends starts no other one.
+        kill -"$1" "$2" 2>/dev/null
         kill -"$1" -"$2" 2>/dev/null
         return
     fi
-    find_prefix_processes "$WINEPREFIX" "$3" "$2"
+    find_prefix_processes "$WINEPREFIX" "$(($3 - 1))" "$2"
     [ -n "$prefix_processes" ] || return 1
     for member in $prefix_processes; do
         signal_process "$1" "${member%:*}" "${member#*:}" || true
@@ -157,6 +169,55 @@ end_wine() {
     done
 }
 
+# Ends what ran below the session of prefix $1 and started after clock tick
+# $2 (all that names the session as below_entry does): the tests' own
+# sessions get TERM and three seconds to end what they started, then
+# whatever is left gets KILL.
+end_run() {
+    end_run_tenths=0
+    end_run_entry=$(below_entry "$1")
+    while find_processes_with "$end_run_entry" "$2" && [ -n "$found_processes" ]; do
+        if [ "$end_run_tenths" -eq 0 ] || [ "$end_run_tenths" -eq 30 ]; then
+            [ "$end_run_tenths" -eq 0 ] && end_run_signal=TERM || end_run_signal=KILL
+            for below in $found_processes; do
+                signal_process "$end_run_signal" "${below%:*}" "${below#*:}" || true
+            done
+        elif [ "$end_run_tenths" -gt 50 ]; then
+            echo "wine-session.sh: processes of the tests of $build are still running:$found_processes" >&2
+            return 1
+        fi
+        end_run_tenths=$((end_run_tenths + 1))
+        sleep 0.1
+    done
+}
+# Sends TERM at once to what runs below the session of prefix $1 and
+# started after clock tick $2, except the processes of that prefix itself,
+# which get their three seconds (see end_wine): the tests' own sessions and
+# their Wine programs end side by side with this session's own.
+hurry_below() {
+    find_prefix_processes "$1" "$2"
+    find_processes_with "$(below_entry "$1")" "$2"
+    for below in $found_processes; do
+        case " $prefix_processes " in
+            *" $below "*) ;;
+            *) signal_process TERM "${below%:*}" "${below#*:}" || true ;;
+        esac
+    done
+}
+# What the tests of a run leave in the build folder of its session, once
+# none of them runs: what they mounted there, and their own
+# sessions' folders beside the prefix.
+clear_run() {
+    # Mount points as /proc lists them: a space, tab, newline or backslash
+    # as \ and three octal digits; the deepest first.
+    escaped=$(printf '%s/' "$build" | sed -e 's/\\/\\134/g' -e 's/ /\\040/g' -e 's/	/\\011/g' | sed -e ':a' -e 'N' -e '$!ba' -e 's/\n/\\012/g')
+    for mounted in $(awk -v top="$escaped" 'index($5, top) == 1 { print length($5), $5 }' /proc/self/mountinfo |
+        sort -rn | cut -d' ' -f2-); do
+        umount -l -- "$(printf '%b' "$(printf '%s' "$mounted" | sed 's/\\\([0-7][0-7][0-7]\)/\\0\1/g')")" 2>/dev/null || true
+    done
+    rm -rf "$build"/session-test.*
+}
+
 # What a killed session left: its commands' groups, its Wine processes, its
 # Xvfb. Its record is read whole first; it names this boot, this lock file
 # and this prefix, or it is not acted on.
@@ -179,9 +240,16 @@ if [ -n "$record_started" ] && [ "$record_boot" = "$this_boot" ] && [ "$record_l
     for left_group in $record_groups; do
         end_group "${left_group%:*}" "${left_group#*:}" TERM 20
     done
+    hurry_below "$WINEPREFIX" "$record_started"
     end_wine "$record_started" || exit 1
     if [ -n "$record_xvfb" ]; then end_process "${record_xvfb%% *}" "${record_xvfb#* }" 30; fi
+    end_run "$WINEPREFIX" "$record_started" || exit 1
 fi
+clear_run
+# Whatever this session starts starts in a later clock tick than this
+# script, so that the scans for its processes (those started after that
+# tick) never take a process that started in the same tick before it.
+sleep 0.02
 {
     echo "session $$ $this_started"
     echo "boot $this_boot"
@@ -202,21 +270,28 @@ group=""
 group_started=""
 terminal_saved=""
 cleanup() {
+    cleanup_status=$?
     trap '' INT TERM HUP
     if [ -n "$group" ]; then end_group "$group" "$group_started" TERM 20; fi
     wine_ended=yes
+    hurry_below "$WINEPREFIX" "$this_started"
     end_wine "$this_started" || wine_ended=no
     if [ -n "$xvfb_pid" ]; then end_process "$xvfb_pid" "$xvfb_started" 30; fi
-    rm -f "$build/.wine-session.display"
+    end_run "$WINEPREFIX" "$this_started" || wine_ended=no
+    clear_run
+    rm -f "$build/.wine-session.display" "$build/.wine-session.desktop"
     if [ -n "$terminal_saved" ]; then stty "$terminal_saved" 2>/dev/null || true; fi
     # A clean end: nothing to end for the next session. Where something of
-    # the prefix is still there, the record stays, for the next one.
+    # the prefix is still there, the record stays, for the next one, and a
+    # session whose command went well fails all the same.
     if [ "$wine_ended" = yes ]; then
         server_folder=$(cat "$WINEPREFIX/wineserver" 2>/dev/null || true)
         case "$server_folder" in
             wine-[A-Za-z0-9][A-Za-z0-9][A-Za-z0-9][A-Za-z0-9][A-Za-z0-9][A-Za-z0-9]) [ ! -d "/tmp/$server_folder" ] || rm -rf "/tmp/$server_folder" ;;
         esac
         : >"$lock"
+    elif [ "$cleanup_status" -eq 0 ]; then
+        exit 1
     fi
 }
 trap cleanup EXIT
@@ -378,7 +453,22 @@ wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f 9>&- >/dev/null 
 # environment, and so end_wine ends it, also where the server missed it.
 [ -n "$keeper" ] || keeper="$build/keep_desktop.exe"
 if [ -f "$keeper" ]; then
-    wine "$keeper" </dev/null >/dev/null 2>&1 9>&- &
+    # It says when the desktop is there: only then the command starts (a
+    # minute is for a hang, not for a busy machine).
+    desktop_file="$build/.wine-session.desktop"
+    : >"$desktop_file"
+    wine "$keeper" </dev/null >"$desktop_file" 2>/dev/null 9>&- &
+    keeper_pid=$!
+    keeper_started=$(start_time "$keeper_pid")
+    tries=0
+    while [ ! -s "$desktop_file" ]; do
+        tries=$((tries + 1))
+        if [ "$tries" -gt 600 ] || ! still_running "$keeper_pid" "$keeper_started"; then
+            echo "The desktop of the Wine session did not start." >&2
+            exit 1
+        fi
+        sleep 0.1
+    done
 fi
 
 # Typed at a terminal, Ctrl-Z then Enter ends the input, as on Windows: the

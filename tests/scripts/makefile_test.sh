@@ -9,8 +9,9 @@
 #   quiet: the configure and the build each say one line naming their log
 #     and nothing of their output; with V=1 all of it, and the build's
 #     commands; a failing step shows its log
-#   hup: a HUP to make's own process ends make test within seconds, as a TERM
-#     does, with a build folder whose path holds a space
+#   hup: a HUP or an INT to make's own process (not its group) ends make
+#     test within seconds, as a TERM does, each passed on as it is, with a
+#     build folder whose path holds a space
 #   refused: a path with a single quote, or a TMPDIR that is no folder, is
 #     refused in one line of words, before anything runs
 set -u
@@ -129,9 +130,11 @@ Building the DLL, the simulator and the tests in build (log: build/build.log)"
     ;;
 hup)
     build="$scratch/a build"
-    for signal in TERM HUP; do
+    for signal in TERM HUP INT; do
         rm -f "$build/session.pid" "$build/session.signals"
-        setsid sh -c 'cd "$1" && shift && exec make "$@"' sh "$dir" test BUILD="$build" >"$scratch/$signal.log" 2>&1 &
+        # (As a terminal starts it: INT at its default.)
+        setsid env --default-signal=INT sh -c 'cd "$1" && shift && exec make "$@"' sh "$dir" test BUILD="$build" \
+            >"$scratch/$signal.log" 2>&1 &
         pid=$!
         tenths=0
         until [ -s "$build/session.pid" ] || [ "$tenths" -gt 100 ]; do tenths=$((tenths + 1)); sleep 0.1; done
@@ -159,7 +162,7 @@ hup)
         [ "$got_signal" = "$signal" ] || fail "$signal to make: the session got [$got_signal]"
         echo "$signal to make: ended after $tenths tenths of a second with status $got, the session got $got_signal"
     done
-    [ "$status" -eq 0 ] && echo "PASS: HUP to make ends make test as TERM does"
+    [ "$status" -eq 0 ] && echo "PASS: HUP and INT to make end make test as TERM does"
     ;;
 refused)
     quoted="$scratch/the tree's copy"

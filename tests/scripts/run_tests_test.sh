@@ -12,8 +12,11 @@
 #     check runs, the record of passed DLLs is left empty (an earlier one
 #     removed), and the last line says that not all tests ran
 #   signals: INT, TERM and HUP sent to the runner alone (not to its process
-#     group) reach every part it started, as they are, within a second or
-#     two, and the runner ends with the signal's status
+#     group) reach every part it started and the tests and the rebuild each
+#     part runs, as they are, within a second or two, and the runner ends
+#     with the signal's status
+#   ci: CI (.ci/run) passes only where make test ends with status 0 and its
+#     last line is the verdict that all tests passed
 set -u
 if [ $# -ne 2 ]; then
     echo "usage: run_tests_test.sh CASE SOURCE_DIR" >&2
@@ -37,28 +40,46 @@ done
 shift
 exec "$@"
 EOF
-printf '#!/bin/sh\n[ "${FAIL_PART:-}" != rebuild ]\n' >"$scratch/scripts/check-reproducible.sh"
+# The rebuild check: with HOLD, it runs a build that takes long in the
+# foreground (its id in HOLD/build), as the real one runs cmake, with the
+# real one's traps.
+cat >"$scratch/scripts/check-reproducible.sh" <<'EOF'
+#!/bin/sh
+if [ -n "${HOLD:-}" ]; then
+    trap 'exit 130' INT
+    trap 'exit 143' TERM
+    trap 'exit 129' HUP
+    echo rebuild >>"$HOLD/ready"
+    sh -c 'echo $$ >"$1/build"; exec sleep 30' sh "$HOLD"
+    exit 0
+fi
+[ "${FAIL_PART:-}" != rebuild ]
+EOF
 printf '#!/bin/sh\necho "$2"\n' >"$scratch/bin/winepath"
 # ctest: the part of a run is the folder and the label it is given:
-# others-N or simhost-N for pass N; FAIL_PART names the one that fails.
-# Listed (-N) with -R, only the labels that MATCHING names (others,
-# simhost) hold tests.
-# With HOLD, it notes in HOLD/ready that it runs, then waits up to ten
-# seconds for a signal, which it notes in HOLD/heard.
+# others-N, simhost-N or scripts-N for pass N; FAIL_PART names the one that
+# fails, SKIP_PART one whose tests (as in SKIPPED) did not run, noted in
+# its --output-junit file as ctest notes them. With REPLACE_DLL, the part
+# others-1 writes over the build's DLL. Listed (-N) with -R, only the labels
+# that MATCHING names (others, simhost, scripts) hold tests.
+# With HOLD, it starts a test (which notes a signal in HOLD/heard), notes in
+# HOLD/ready that it runs, then waits up to ten seconds for a signal, which
+# it notes in HOLD/heard.
 cat >"$scratch/bin/ctest" <<'EOF'
 #!/bin/sh
-dir="" label=others list=no regex=""
+dir="" label=others list=no regex="" junit=""
 while [ $# -gt 0 ]; do
     case "$1" in
         --test-dir) dir=$2; shift ;;
+        --output-junit) junit=$2; shift ;;
         -N) list=yes ;;
-        -L) label=simhost ;;
+        -L) label=$2; shift ;;
         -R) regex=$2; shift ;;
     esac
     shift
 done
 if [ "$list" = yes ]; then
-    case " ${MATCHING-others simhost} " in
+    case " ${MATCHING-others simhost scripts} " in
         *" $label "*) echo "Total Tests: 3" ;;
         *) [ -z "$regex" ] || echo "Total Tests: 0" ;;
     esac
@@ -66,6 +87,7 @@ if [ "$list" = yes ]; then
 fi
 case "$dir" in
     */pass-*-simhost) n=${dir##*/pass-}; n=${n%-simhost} ;;
+    */pass-*-scripts) n=${dir##*/pass-}; n=${n%-scripts} ;;
     */pass-*) n=${dir##*/pass-} ;;
     *) n=1 ;;
 esac
@@ -74,10 +96,44 @@ if [ -n "${HOLD:-}" ]; then
     for signal in INT TERM HUP; do
         trap "echo '$signal $label-$n' >>'$HOLD/heard'; exit 8" $signal
     done
+    env --default-signal=INT sh -c '
+        for signal in INT TERM HUP; do trap "echo \"$signal test-of-$1\" >>\"$2/heard\"; exit 8" $signal; done
+        echo "test-of-$1" >>"$2/ready"
+        tenths=0
+        while [ "$tenths" -lt 100 ]; do tenths=$((tenths + 1)); sleep 0.1; done' sh "$label-$n" "$HOLD" &
     echo "$label-$n" >>"$HOLD/ready"
     tenths=0
     while [ "$tenths" -lt 100 ]; do tenths=$((tenths + 1)); sleep 0.1; done
     exit 8
+fi
+if [ "$label-$n" = "${SKIP_PART:-}" ]; then
+    # (A Windows program's lines end in a carriage return.)
+    cr=$(printf '\r')
+    cat >"$junit" <<XML
+<?xml version="1.0" encoding="UTF-8"?>
+<testsuite name="(empty)" tests="2" skipped="2">
+	<testcase name="Some.TestOf$label" classname="Some.TestOf$label" time="0.1" status="notrun">
+		<skipped message="SKIP_RETURN_CODE=77"/>
+		<system-out>SKIPPED: no unshare here &amp; no &quot;root&quot;
+</system-out>
+	</testcase>
+	<testcase name="Files/Read.Only/A  # GetParam() = A" classname="Files/Read.Only/A" time="0.1" status="notrun">
+		<skipped message="SKIP_REGULAR_EXPRESSION_MATCHED"/>
+		<system-out>[ RUN      ] Files/Read.Only/A
+x.cpp:88: Skipped&#13;
+the platform refuses &lt;this&gt;
+[  SKIPPED ] Files/Read.Only/A (3 ms)
+</system-out>
+	</testcase>
+	<testcase name="Runs" classname="Runs" time="0.1" status="run">
+		<system-out>SKIPPED: said by a test that ran
+</system-out>
+	</testcase>
+</testsuite>
+XML
+fi
+if [ -n "${REPLACE_DLL:-}" ] && [ "$label-$n" = others-1 ]; then
+    echo "written over during the run" >"$REPLACE_DLL"
 fi
 if [ "$label-$n" = "${FAIL_PART:-}" ]; then
     echo "99% tests passed, 1 tests failed out of 100"
@@ -94,20 +150,26 @@ llvm="$(sha256sum <"$scratch/other/Tarvimotor.dll" | cut -c1-64)  $scratch/other
 
 # case FAILING_PART STATUS LAST_LINE RECORD: the runner with FAILING_PART
 # failing ("" for none) ends with STATUS, its last line LAST_LINE, and
-# passed-dlls.sha256 holding RECORD.
+# passed-dlls.sha256 holding RECORD. The part $skip_part skips two tests;
+# with $replace, the build's DLL is written over during the run.
+skip_part="" replace=""
 case_of() {
     got=0
-    FAIL_PART=$1 PATH="$scratch/bin:$PATH" sh "$scratch/scripts/run-tests.sh" --reproducible "$build" 2 \
+    echo gnu >"$build/Tarvimotor.dll"
+    FAIL_PART=$1 SKIP_PART=$skip_part REPLACE_DLL=${replace:+$build/Tarvimotor.dll} PATH="$scratch/bin:$PATH" \
+        sh "$scratch/scripts/run-tests.sh" --reproducible "$build" 2 \
         "$scratch/other/Tarvimotor.dll" >"$scratch/out" 2>&1 || got=$?
-    what=${1:-nothing}
+    what="${1:-nothing}${skip_part:+ ($skip_part skipping)}${replace:+ (the DLL replaced)}"
     [ "$got" = "$2" ] || fail "$what failing: status $got, not $2"
     last=$(tail -n 1 "$scratch/out")
     [ "$last" = "$3" ] || fail "$what failing: the runner ends with [$last], not [$3]"
     record=$(cat "$build/passed-dlls.sha256" 2>/dev/null)
     [ "$record" = "$4" ] || fail "$what failing: passed-dlls.sha256 holds [$record], not [$4]"
-    for part in "others tests of pass 1" "simhost tests of pass 1" "others tests of pass 2" "simhost tests of pass 2"; do
+    for part in "others tests of pass 1" "simhost tests of pass 1" "scripts tests of pass 1" \
+        "others tests of pass 2" "simhost tests of pass 2"; do
         grep -q "^ctest: the $part\$" "$scratch/out" || fail "$what failing: the $part did not run"
     done
+    ! grep -q "^ctest: the scripts tests of pass 2" "$scratch/out" || fail "$what failing: the scripts' tests ran twice"
     [ "$status" -eq 0 ] || cat "$scratch/out" >&2
 }
 # only_case MATCHING FAILING_PART STATUS LAST_LINE PARTS: the runner with
@@ -146,8 +208,26 @@ $llvm"
     case_of simhost-1 1 "Tests failed against: $build/Tarvimotor.dll" "$llvm"
     case_of others-2 1 "Tests failed against: $scratch/other/Tarvimotor.dll" "$gnu"
     case_of simhost-2 1 "Tests failed against: $scratch/other/Tarvimotor.dll" "$gnu"
+    case_of scripts-1 1 "Tests failed against: $build/Tarvimotor.dll" "$llvm"
     case_of rebuild 1 "Tests failed against: (a rebuild)" "$gnu
 $llvm"
+    # The hash noted is the one taken before the run.
+    replace=yes
+    case_of "" 0 "All tests passed against $build/Tarvimotor.dll and $scratch/other/Tarvimotor.dll." "$gnu
+$llvm"
+    replace=""
+    # Tests that did not run are named in the verdict, each once, with the
+    # reason they gave.
+    skipped="2 skipped: Files/Read.Only/A  # GetParam() = A (the platform refuses <this>), Some.TestOfscripts (no unshare here & no \"root\")"
+    skip_part=scripts-1
+    case_of "" 0 "All tests passed against $build/Tarvimotor.dll and $scratch/other/Tarvimotor.dll; $skipped." "$gnu
+$llvm"
+    skip_part=simhost-2
+    case_of "" 0 "All tests passed against $build/Tarvimotor.dll and $scratch/other/Tarvimotor.dll; 2 skipped: Files/Read.Only/A  # GetParam() = A (the platform refuses <this>), Some.TestOfsimhost (no unshare here & no \"root\")." "$gnu
+$llvm"
+    skip_part=others-1
+    case_of simhost-1 1 "Tests failed against: $build/Tarvimotor.dll" "$llvm"
+    skip_part=""
 
     [ "$status" -eq 0 ] && echo "PASS: the runner passes only when every part passes, and notes only the DLLs that passed"
     ;;
@@ -163,23 +243,26 @@ only)
     ;;
 signals)
     # The runner is started as a terminal starts a command (INT at its
-    # default); each signal is sent once all four parts run.
+    # default); each signal is sent once all five parts, a test in each and
+    # the rebuild check's build run.
     for signal in INT TERM HUP; do
         hold="$scratch/hold-$signal"
         mkdir "$hold"
         HOLD=$hold PATH="$scratch/bin:$PATH" env --default-signal=INT \
-            sh "$scratch/scripts/run-tests.sh" "$build" 2 "$scratch/other/Tarvimotor.dll" >"$scratch/out" 2>&1 &
+            sh "$scratch/scripts/run-tests.sh" --reproducible "$build" 2 "$scratch/other/Tarvimotor.dll" >"$scratch/out" 2>&1 &
         runner=$!
         runner_started=$(start_time "$runner")
         tenths=0
-        while [ "$(cat "$hold/ready" 2>/dev/null | wc -l)" -lt 4 ]; do
+        while [ "$(cat "$hold/ready" 2>/dev/null | wc -l)" -lt 11 ] || [ ! -s "$hold/build" ]; do
             tenths=$((tenths + 1))
             if [ "$tenths" -gt 100 ]; then
-                fail "$signal: not all four parts started: $(cat "$scratch/out")"
+                fail "$signal: not all five parts, their tests and the rebuild started: $(cat "$scratch/out")"
                 break
             fi
             sleep 0.1
         done
+        rebuild=$(cat "$hold/build")
+        rebuild_started=$(start_time "$rebuild")
         signal_process "$signal" "$runner" "$runner_started"
         tenths=0
         while still_running "$runner" "$runner_started" && [ "$tenths" -le 50 ]; do
@@ -192,11 +275,45 @@ signals)
         [ "$got" -eq "$want" ] || fail "$signal: the runner ended with status $got, not $want: $(cat "$scratch/out")"
         [ "$tenths" -le 20 ] || fail "$signal: the runner took $tenths tenths of a second to end"
         heard=$(sort "$hold/heard" 2>/dev/null | tr '\n' ' ')
-        [ "$heard" = "$signal others-1 $signal others-2 $signal simhost-1 $signal simhost-2 " ] ||
-            fail "$signal: the parts heard [$heard], not $signal each"
+        want=""
+        for part in others-1 others-2 scripts-1 simhost-1 simhost-2; do
+            want="$want$signal $part
+$signal test-of-$part
+"
+        done
+        want=$(printf '%s' "$want" | sort | tr '\n' ' ')
+        [ "$heard" = "$want" ] || fail "$signal: the parts and their tests heard [$heard], not [$want]"
+        ! still_running "$rebuild" "$rebuild_started" || fail "$signal: the rebuild check's build still runs"
         echo "$signal: the runner ended with status $got after $tenths tenths of a second; the parts heard: $heard"
     done
     [ "$status" -eq 0 ] && echo "PASS: INT, TERM and HUP sent to the runner alone reached every part it started"
+    ;;
+ci)
+    # make test, as a stand-in: its output and status as the case gives them.
+    mkdir -p "$scratch/checkout/.ci"
+    cp "$source/.ci/run" "$scratch/checkout/.ci/run"
+    cat >"$scratch/bin/make" <<'EOF'
+#!/bin/sh
+printf '%s\n' "== Tests against build/Tarvimotor.dll" "$MAKE_SAYS"
+exit "$MAKE_STATUS"
+EOF
+    chmod +x "$scratch/bin/make"
+    passed="All tests passed against build/Tarvimotor.dll and build-llvm/Tarvimotor.dll."
+    # ci_case STATUS LAST_LINE WANT: make test ending with STATUS after
+    # LAST_LINE makes CI end with WANT.
+    ci_case() {
+        got=0
+        MAKE_STATUS=$1 MAKE_SAYS=$2 PATH="$scratch/bin:$PATH" sh "$scratch/checkout/.ci/run" >"$scratch/out" 2>&1 || got=$?
+        [ "$got" = "$3" ] || fail "make test ending with status $1 after [$2]: CI ended with status $got, not $3: $(cat "$scratch/out")"
+    }
+    ci_case 0 "$passed" 0
+    ci_case 0 "Tests failed against: build/Tarvimotor.dll" 1
+    ci_case 0 "$passed
+Tests failed against: (a rebuild)" 1
+    ci_case 0 "99% tests passed, 1 tests failed out of 100" 1
+    ci_case 2 "$passed" 2
+    ci_case 1 "Tests failed against: build/Tarvimotor.dll" 1
+    [ "$status" -eq 0 ] && echo "PASS: CI passes only on status 0 with the verdict that all tests passed"
     ;;
 *)
     echo "run_tests_test.sh: unknown case $case" >&2

@@ -247,7 +247,7 @@ make-test-signals)
     [ "$status" -eq 0 ] && echo "PASS: Ctrl-C and TERM ended make test and all it started"
     ;;
 no-leftovers)
-    # Short sessions on fresh prefixes, six side by side, thirty in all,
+    # Short sessions on fresh prefixes, ten side by side, thirty in all,
     # each with the desktop keeper of the build: once they have ended, no
     # process of any of their prefixes runs, also a little later (Wine
     # starts services with a double fork and in sessions of their own, and
@@ -256,9 +256,9 @@ no-leftovers)
         echo "FAIL: no keep_desktop.exe in the build folder '$build'" >&2
         exit 1
     fi
-    for round in 1 2 3 4 5; do
+    for round in 1 2 3; do
         pids=""
-        for side in 1 2 3 4 5 6; do
+        for side in 1 2 3 4 5 6 7 8 9 10; do
             # Half of them run no Wine program of their own. One of those
             # leaves a process of its prefix that the Wine server knows
             # nothing of, started by a double fork in a session of its own

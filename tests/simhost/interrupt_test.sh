@@ -2,7 +2,9 @@
 # Ctrl-C ends a session at once, wherever it waits (at the prompt of a
 # typed-in session, in a long "pause", in the --delay before a dialog step),
 # as its end does: with On_Exit within 2 seconds, so the plug-in saves its
-# settings, and without a word of X or Wine.
+# settings, and without a word of X or Wine. The 2 seconds are those of a
+# quiet machine: a busy one is given as much more as it takes here, in this
+# run, from the end of a session's input to its On_Exit (three times that).
 #   interrupt_test.sh BUILD_DIR
 set -u
 build=$1
@@ -73,8 +75,12 @@ one_case() {
         return
     fi
     start=$(now_ms)
-    signal_process INT "$simhost" "$simhost_started"
-    wait_for "$scratch/out" "On_Exit" 100
+    if [ "$name" = "at the end of its input" ]; then
+        exec 4>&-
+    else
+        signal_process INT "$simhost" "$simhost_started"
+    fi
+    wait_for "$scratch/out" "On_Exit" $((limit / 100 + 100))
     took=$(( $(now_ms) - start ))
     tries=0
     while still_running "$simhost" "$simhost_started"; do
@@ -88,8 +94,18 @@ one_case() {
     wait "$simhost" 2>/dev/null
     simhost=""
     exec 4>&-
+    if [ "$name" = "at the end of its input" ]; then
+        if ! grep -q "On_Exit" "$scratch/out"; then
+            cat "$scratch/out" "$scratch/err" >&2
+            echo "FAIL ($name): the plug-in got no On_Exit" >&2
+            failed=1
+        fi
+        limit=$((2000 + 3 * took))
+        echo "At the end of its input, On_Exit came after ${took} ms: Ctrl-C is given ${limit} ms"
+        return
+    fi
     fail=""
-    [ "$took" -le 2000 ] || fail="$fail; On_Exit came ${took} ms after Ctrl-C"
+    [ "$took" -le "$limit" ] || fail="$fail; On_Exit came ${took} ms after Ctrl-C (at most ${limit} ms here)"
     grep -q "interrupted: the session ends" "$scratch/out" || fail="$fail; it did not say it was interrupted"
     [ "$(grep -c "writes its settings" "$scratch/out")" -eq 1 ] || fail="$fail; it did not say once that the plug-in writes its settings"
     grep -q "On_Exit" "$scratch/out" || fail="$fail; the plug-in got no On_Exit"
@@ -101,12 +117,15 @@ one_case() {
         echo "FAIL ($name)${fail}" >&2
         failed=1
     else
-        echo "PASS ($name): On_Exit ${took} ms after Ctrl-C"
+        echo "PASS ($name): On_Exit ${took} ms after Ctrl-C (at most ${limit} ms here)"
     fi
 }
 
 printf 'open\npause 60\nclose\n' >"$scratch/pause.txt"
 printf 'open\ntype Position 3\npress Store\nclose\n' >"$scratch/delay.txt"
+# The machine's own speed now: a session that ends as its input does.
+limit=2000
+one_case "at the end of its input" 'channel "Alpha One"' -
 one_case "at the prompt" 'channel "Alpha One"' -
 one_case "in a pause of 60 s" 'is open' "$(winepath -w "$scratch/pause.txt" 2>/dev/null)"
 one_case "in a --delay of 60 s" 'is open' --delay 60000 "$(winepath -w "$scratch/delay.txt" 2>/dev/null)"

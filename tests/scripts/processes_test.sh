@@ -1,0 +1,184 @@
+#!/bin/sh
+# The rules by which the scripts know a process (scripts/processes.sh), with
+# stand-in processes (sleep) of the environments a Wine session meets.
+#   processes_test.sh CASE SOURCE_DIR
+#   identity: a process is the one that was started only while its id has
+#     the start noted ("-", no start, is no process); a zombie is no longer
+#     running; nothing is signalled that is not that process; one that
+#     outlives TERM gets KILL
+#   scan: the scan for a session's processes takes those whose WINEPREFIX is
+#     exactly the prefix and that started after the session's clock tick,
+#     never one that started before it or in the same tick, one of another
+#     prefix that holds this one, this shell or its ancestors; a prefix
+#     that holds a newline is looked for whole
+#   other-user: (root) the scan takes no process of another user
+set -u
+if [ $# -ne 2 ]; then
+    echo "usage: processes_test.sh CASE SOURCE_DIR" >&2
+    exit 2
+fi
+case=$1
+source=$2
+. "$source/scripts/processes.sh"
+. "$source/tests/scripts/scratch.sh"
+scratch_folder "tarvimotor-processes-test"
+# The stand-ins, as "PID:START ...", ended however the test ends.
+stand_ins=""
+trap 'for s in $stand_ins; do signal_process KILL "${s%:*}" "${s#*:}"; done; rm -rf "$scratch"' EXIT
+
+# stand_in ENTRY [COMMAND_PREFIX...]: a process (sleep 300) with ENTRY
+# (NAME=VALUE) in its environment, once it runs with it: $pid, started at
+# $pid_started.
+stand_in() {
+    entry=$1
+    shift
+    "$@" env "$entry" sleep 300 </dev/null >/dev/null 2>&1 &
+    pid=$!
+    pid_started=$(start_time "$pid")
+    stand_ins="$stand_ins $pid:$pid_started"
+    tenths=0
+    until grep -qsz '^sleep$' "/proc/$pid/cmdline"; do
+        tenths=$((tenths + 1))
+        if [ "$tenths" -gt 100 ]; then
+            echo "FAIL: the stand-in with $entry did not start" >&2
+            exit 1
+        fi
+        sleep 0.1
+    done
+}
+# Whether "PID:START" $1 is in the list $2.
+listed() {
+    case " $2 " in *" $1 "*) return 0 ;; esac
+    return 1
+}
+
+case "$case" in
+identity)
+    sleep 300 >/dev/null 2>&1 &
+    one=$!
+    one_started=$(start_time "$one")
+    stand_ins="$stand_ins $one:$one_started"
+    # (Signalled before it is sleep, the forked shell would take the
+    # signal for this shell's trap and lose it.)
+    until grep -qsz '^sleep$' "/proc/$one/cmdline"; do sleep 0.05; done
+    [ "$one_started" != - ] || fail "start_time of a running process is -"
+    same_process "$one" "$one_started" || fail "a process is not the same as itself"
+    ! same_process "$one" - || fail "a start of - (no process) is taken as the running process $one"
+    ! same_process "$one" "$((one_started + 1))" || fail "a process is taken as one with another start"
+    ! signal_process TERM "$one" - || fail "signal_process with the start - says it sent the signal"
+    ! signal_process TERM "$one" "$((one_started + 1))" || fail "signal_process with another start says it sent the signal"
+    still_running "$one" "$one_started" || fail "a process that was signalled with a wrong start has ended"
+    signal_process TERM "$one" "$one_started" || fail "signal_process with the right start did not signal"
+    wait "$one" 2>/dev/null
+    [ "$(start_time "$one")" = - ] || fail "start_time of a reaped process is not -"
+    ! same_process "$one" "$one_started" || fail "a reaped process is still the same"
+    # A zombie: ended, and its parent (sleep) never reaps it.
+    # (The child ends only once its parent is sleep, so that no shell reaps it.)
+    sh -c 'sh -c "until [ \"\$(cat /proc/\$PPID/comm)\" = sleep ]; do sleep 0.05; done" &
+        echo $! >"$1"
+        exec sleep 300 >/dev/null' sh "$scratch/zombie" &
+    parent=$!
+    stand_ins="$stand_ins $parent:$(start_time "$parent")"
+    tenths=0
+    until [ -s "$scratch/zombie" ] && read_stat "$(cat "$scratch/zombie")" && [ "$proc_state" = Z ]; do
+        tenths=$((tenths + 1))
+        if [ "$tenths" -gt 50 ]; then fail "no zombie to show"; break; fi
+        sleep 0.1
+    done
+    zombie=$(cat "$scratch/zombie")
+    zombie_started=$(start_time "$zombie")
+    same_process "$zombie" "$zombie_started" || fail "an unreaped process does not hold its id"
+    ! still_running "$zombie" "$zombie_started" || fail "an ended, unreaped process still runs"
+    # One that traps TERM ends by KILL once its time is up.
+    sh -c 'trap "" TERM; : >"$1"; while :; do sleep 0.1; done' sh "$scratch/deaf" >/dev/null 2>&1 &
+    deaf=$!
+    deaf_started=$(start_time "$deaf")
+    stand_ins="$stand_ins $deaf:$deaf_started"
+    until [ -e "$scratch/deaf" ]; do sleep 0.05; done
+    end_process "$deaf" "$deaf_started" 5
+    tenths=0
+    while still_running "$deaf" "$deaf_started" && [ "$tenths" -lt 20 ]; do
+        tenths=$((tenths + 1))
+        sleep 0.1
+    done
+    ! still_running "$deaf" "$deaf_started" || fail "a process that ignores TERM outlived end_process"
+    [ "$status" -eq 0 ] && echo "PASS: a process is known by its id and start, and only it is signalled"
+    ;;
+scan)
+    prefix="$scratch/b/wineprefix"
+    stand_in "WINEPREFIX=$prefix"
+    older="$pid:$pid_started"
+    sleep 0.05
+    # The session's tick: a process of the prefix that started in it, before
+    # the session, is not the session's.
+    stand_in "WINEPREFIX=$prefix"
+    same_tick="$pid:$pid_started"
+    session=$pid_started
+    sleep 0.05
+    stand_in "WINEPREFIX=$prefix"
+    own="$pid:$pid_started"
+    stand_in "WINEPREFIX=$prefix-other"
+    longer="$pid:$pid_started"
+    stand_in "WINEPREFIX=/elsewhere$prefix"
+    ending="$pid:$pid_started"
+    stand_in "NOT_WINEPREFIX=$prefix"
+    other_name="$pid:$pid_started"
+    # This shell and its ancestors, with the prefix in their environment.
+    cat >"$scratch/scan.sh" <<'SCAN'
+. "$1/scripts/processes.sh"
+echo "$$:$(start_time $$)"
+if [ "$4" = inner ]; then
+    find_prefix_processes "$2" "$3"
+    echo "$prefix_processes"
+else
+    sh "$0" "$1" "$2" "$3" inner
+fi
+SCAN
+    above=$(WINEPREFIX=$prefix sh "$scratch/scan.sh" "$source" "$prefix" "$session" outer)
+    outer=$(echo "$above" | sed -n 1p)
+    inner=$(echo "$above" | sed -n 2p)
+    found=$(echo "$above" | sed -n 3p)
+    listed "$own" "$found" || fail "the session's own process $own was not found: [$found]"
+    ! listed "$older" "$found" || fail "a process that started before the session ($older) was found"
+    ! listed "$same_tick" "$found" || fail "a process that started in the session's tick before it ($same_tick) was found"
+    ! listed "$longer" "$found" || fail "a process of the prefix $prefix-other ($longer) was found"
+    ! listed "$ending" "$found" || fail "a process of the prefix /elsewhere$prefix ($ending) was found"
+    ! listed "$other_name" "$found" || fail "a process with the prefix in another variable ($other_name) was found"
+    ! listed "$inner" "$found" || fail "the scanning shell itself ($inner) was found"
+    ! listed "$outer" "$found" || fail "the scanning shell's parent ($outer) was found"
+    # A newline in the prefix: the part before it is another prefix.
+    split="$scratch/a
+b/wineprefix"
+    stand_in "WINEPREFIX=$scratch/a"
+    first_line="$pid:$pid_started"
+    stand_in "WINEPREFIX=$split"
+    whole="$pid:$pid_started"
+    find_prefix_processes "$split" "$session"
+    listed "$whole" "$prefix_processes" || fail "the process of a prefix with a newline was not found: [$prefix_processes]"
+    ! listed "$first_line" "$prefix_processes" || fail "a process of the prefix's first line ($first_line) was found"
+    [ "$status" -eq 0 ] && echo "PASS: the scan took only the processes of the exact prefix that started after the session"
+    ;;
+other-user)
+    if [ "$(id -u)" -ne 0 ] || ! command -v setpriv >/dev/null 2>&1; then
+        echo "SKIPPED: only root can start a process as another user here (with setpriv)"
+        exit 77
+    fi
+    prefix="$scratch/b/wineprefix"
+    session=$(start_time $$)
+    sleep 0.05
+    chmod 755 "$scratch"
+    stand_in "WINEPREFIX=$prefix" setpriv --reuid=65534 --regid=65534 --clear-groups
+    theirs="$pid:$pid_started"
+    stand_in "WINEPREFIX=$prefix"
+    own="$pid:$pid_started"
+    find_prefix_processes "$prefix" "$session"
+    listed "$own" "$prefix_processes" || fail "the session's own process $own was not found: [$prefix_processes]"
+    ! listed "$theirs" "$prefix_processes" || fail "another user's process with the prefix ($theirs) was found"
+    [ "$status" -eq 0 ] && echo "PASS: the scan of a root session took no process of another user"
+    ;;
+*)
+    echo "processes_test.sh: unknown case $case" >&2
+    exit 2
+    ;;
+esac
+exit "$status"
