@@ -84,6 +84,7 @@ XVFB
     chmod +x "$scratch/bin/"*
     mkdir "$scratch/b/wineprefix"
     : >"$scratch/b/wineprefix/system.reg"
+    : >"$scratch/b/wineprefix/.whole"
     sh "$source/scripts/wine-session.sh" "$scratch/b" \
         sh -c 'while [ ! -e "$1" ]; do sleep 0.05; done' sh "$scratch/go" >"$scratch/session.log" 2>&1 &
     session=$!

@@ -33,6 +33,7 @@ build="$scratch/a build"
 prefix="$build/wineprefix"
 mkdir -p "$scratch/bin" "$prefix"
 : >"$prefix/system.reg"
+: >"$prefix/.whole"
 PATH="$scratch/bin:$PATH"
 # Xvfb: tells its display, runs until TERM.
 cat >"$scratch/bin/Xvfb" <<'EOF'
@@ -201,6 +202,7 @@ run-leftovers)
 nested=$(mktemp -d "$(dirname "$WINEPREFIX")/session-test.XXXXXX")
 mkdir "$nested/wineprefix"
 : >"$nested/wineprefix/system.reg"
+: >"$nested/wineprefix/.whole"
 setsid sh "$1" "$nested" sleep 300 </dev/null >/dev/null 2>&1 &
 echo $! >"$nested.session"
 env -u WINEPREFIX setsid sleep 300 </dev/null >/dev/null 2>&1 &
