@@ -1035,6 +1035,26 @@ TEST_P(SimhostCheckedValues, AreNamedWithWhatTheyDo)
 INSTANTIATE_TEST_SUITE_P(Files, SimhostCheckedValues, testing::ValuesIn(CHECKED_VALUES),
                          [](const testing::TestParamInfo<CheckedValues>& param) { return std::string(param.param.title); });
 
+// A UTF-16 file is refused in words (the check reads bytes as ANSI text); a
+// UTF-8 file with a byte-order mark is read as the profile functions here
+// read it, the mark not taken for a part of its first line.
+TEST_F(Simhost, CheckRefusesUtf16AndReadsPastAByteOrderMark)
+{
+    WriteBytes(dir.File("wide.ini"), Utf16LeFile("[Parameters]\r\nSteps=300\r\n"));
+    ProgramRun wide = RunSimhost(dir, "--check wide.ini");
+    EXPECT_EQ(2u, wide.status) << wide.out << wide.err;
+    EXPECT_NE(std::string::npos, wide.err.find("wide.ini is UTF-16 text, which the check does not read: save it as ANSI "
+                                               "text, as the plug-in writes it"))
+        << wide.err;
+
+    WriteBytes(dir.File("marked.ini"), "\xEF\xBB\xBF[Parameters]\r\nSteps=300\r\n");
+    ProgramRun marked = RunSimhost(dir, "--check marked.ini");
+    EXPECT_EQ(1u, marked.status) << marked.out << marked.err;
+    std::string out = Lines(marked.out);
+    EXPECT_NE(std::string::npos, out.find("  line 2: Steps=300: the plug-in takes Steps 44: it keeps")) << out;
+    EXPECT_EQ(1u, Count(out, "\n  line ")) << out;
+}
+
 // The dialog's `type` and the check say the same words for the same value.
 TEST_F(Simhost, TypeAndTheCheckSayTheSameWordsForAValue)
 {
