@@ -1007,11 +1007,13 @@ const CheckedValues CHECKED_VALUES[] = {
       0,
       {},
       "nothing to change: the plug-in takes every value as it is written" },
-    { "KeyWithALeadingZero",
-      "[SatPositions]\r\n01=0192\r\n",
+    { "KeysWithALeadingZero",
+      "[SatPositions]\r\n01=0192\r\n059=0130\r\n",
       1,
-      { "line 2: 01=0192: the plug-in does not read this line: it looks for slot 1 as \"1\", not \"01\"; write 1=0192" },
-      "1 line to change" },
+      { "line 2: 01=0192: the plug-in does not read this line: it looks for slot 1 as \"1\", not \"01\"; write 1=0192",
+        "line 3: 059=0130: the plug-in does not read this line: it looks for slot 59 as \"59\", not \"059\"; write "
+        "59=0130" },
+      "2 lines to change" },
 };
 
 class SimhostCheckedValues : public Simhost, public testing::WithParamInterface<CheckedValues> {};
@@ -1030,6 +1032,15 @@ TEST_P(SimhostCheckedValues, AreNamedWithWhatTheyDo)
     EXPECT_EQ(c.says.size(), Count(out, "\n  line ")) << out;
     size_t end = out.rfind('\n', out.size() - 2);
     EXPECT_NE(std::string::npos, out.substr(end + 1).find(c.last)) << "closing line: " << out;
+
+    // The same at the start of a session on the file, before the plug-in reads it.
+    CreateDirectoryA(dir.File("work").c_str(), nullptr);
+    WriteBytes(dir.File("work\\Tarvimotor.ini"), c.file);
+    ProgramRun session = RunScript("quit\n");
+    std::string said = Lines(session.out);
+    for (const char* line : c.says)
+        EXPECT_LT(said.find(line), said.find("On_Start")) << "not said before the plug-in read it: " << line << "\n"
+                                                         << said;
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, SimhostCheckedValues, testing::ValuesIn(CHECKED_VALUES),
@@ -1080,19 +1091,19 @@ TEST_F(Simhost, TypeAndTheCheckSayTheSameWordsForAValue)
 }
 
 // A file of many section heads is read in a time that grows as the file
-// does: the check once took minutes for 250,000 heads (the test's time
-// limit catches that).
+// does: a look back at every head before each would take minutes for half
+// a million (RunSimhost gives up after one); the check takes seconds.
 TEST_F(Simhost, CheckReadsManySectionHeadsInLinearTime)
 {
     std::string file = "[Parameters]\r\nSteps=300\r\n";
-    for (int i = 0; i < 250000; ++i)
+    for (int i = 0; i < 500000; ++i)
         file += "[a]\r\n";
     WriteBytes(dir.File("Tarvimotor.ini"), file);
     ProgramRun run = RunSimhost(dir, "--check");
     EXPECT_EQ(1u, run.status) << run.err;
     EXPECT_NE(std::string::npos, run.out.find("line 2: Steps=300: the plug-in takes Steps 44")) << run.out.substr(0, 2000);
     EXPECT_EQ(1u, Count(run.out, "line 3: [a]: the plug-in reads only [Parameters] and [SatPositions]"));
-    EXPECT_EQ(1u, Count(run.out, "line 250002: [a]: the plug-in reads only [Parameters] and [SatPositions]"));
+    EXPECT_EQ(1u, Count(run.out, "line 500002: [a]: the plug-in reads only [Parameters] and [SatPositions]"));
 }
 
 namespace {
