@@ -1,5 +1,7 @@
 #include "settings_check.h"
 
+#include <ctype.h>
+#include <stdio.h>
 #include <string.h>
 #include <windows.h>
 
@@ -92,7 +94,7 @@ struct Line {
     std::string text;    // as written, without the blanks around it, as a message shows it
     bool head = false;   // "[NAME]"
     std::string name;    // the section's name, or the key
-    std::string value;   // as the profile functions give it: trimmed, without quotes around it
+    std::string value;   // as the profile functions give it: trimmed, up to a NUL, without quotes around it
     int section = -1;    // index of the head it stands under, -1 for none
     bool repeat = false; // a head whose name came before
     int firstHead = 0;   // for a repeated head: the line of the first one
