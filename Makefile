@@ -66,7 +66,9 @@ llvm_words = Building the DLL with LLVM in $(LLVM_BUILD)
 
 .PHONY: all folders setup build llvm demo test test-selection dist bench screenshot check-debian13 clean
 
+# make ends saying, in one line, what it built and what to run next.
 all: demo
+	@echo 'Built $(BUILD)/Tarvimotor.dll, the plug-in to copy into the host'"'"'s plug-in folder, and $(BUILD)/simhost.exe; to see the demo again: make demo'
 
 # A path that the resource compiler cannot take (a single quote) is refused
 # at the start, and so is a TMPDIR that names no folder (the compilers make

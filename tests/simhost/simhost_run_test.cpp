@@ -452,8 +452,8 @@ const SessionCase SESSIONS[] = {
         "plug-in takes Position 30\n",
         "type \"12\" into Steps\n            the Steps box shows \"12\": the plug-in takes Steps 12\n",
         "clear the Position box\n"
-        "            the Position box is empty, which the plug-in reads as Position 0: no slot (Goto drives to the "
-        "reference position)\n" },
+        "            the Position box is empty, which the plug-in reads as Position 0: no slot: Goto drives to the "
+        "reference position, and the next automatic drive always sends a Goto\n" },
       { "shows \"\"" } },
     { "TypeSelectsTheTextAndTypesOverItKeyByKey",
       "open\ntype Steps abc\npress Drive - Steps / East\ntype Steps 3x\ntype Steps\npress Drive - Steps / West\n"
@@ -761,13 +761,13 @@ const SettingsCheckCase SETTINGS_CHECKS[] = {
       "[Parameters]\r\nPosition=300\r\nSteps=-4\r\n[SatPositions]\r\n1=70000\r\n",
       { "line 2: Position=300: the plug-in takes Position 44: it keeps 0 to 255 and cuts 300 to its low 8 bits; "
         "write the slot the dish is at, from 1 to 59 (0 for none)",
-        "line 3: Steps=-4: the plug-in takes Steps 252, so each step button drives for 4 s: it keeps 0 to 255 and cuts "
+        "line 3: Steps=-4: the plug-in takes Steps 252 (each step button drives for 4 s): it keeps 0 to 255 and cuts "
         "-4 to its low 8 bits; write a number of steps from 1 to 128 (0 drives until Stop)",
         "line 5: 1=70000: the plug-in links slot 1 to satellite value 4464, no orbital position: it keeps 0 to 65535 "
         "and cuts 70000 to its low 16 bits; write the satellite value" } },
     { "TextThatIsNoNumber",
       "[Parameters]\r\nSteps=\r\n[SatPositions]\r\n1=abc\r\n2=192abc\r\n3=0000000130\r\n",
-      { "line 2: Steps=: the plug-in takes Steps 0, so the step buttons drive until Stop: an empty value reads as 0 "
+      { "line 2: Steps=: the plug-in takes Steps 0 (the step buttons drive until Stop): an empty value reads as 0 "
         "(the default holds only where the line is missing)",
         "line 4: 1=abc: the plug-in links slot 1 to 0.0E (satellite value 0): \"abc\" is not a number, which reads as 0; "
         "write the satellite value in tenths of a degree east, such as 0192 for 19.2E, or 9999 for none",
@@ -865,6 +865,245 @@ TEST_F(Simhost, SettingsCheckPassesAFileThePluginReadsAsWritten)
     ProgramRun missing = RunSimhost(dir, "--check nowhere.ini");
     EXPECT_EQ(2u, missing.status);
     EXPECT_NE(std::string::npos, missing.err.find("the settings file: there is no file ")) << missing.err;
+}
+
+// Files the check must read as the plug-in does: each holds one value of
+// [Parameters], and what the check says the plug-in takes must be what a
+// session on the same file says the plug-in reads (by the plug-in's own
+// reading of the file), and agree with why. Each file's bytes are given
+// whole (NULs and lone CRs too).
+namespace {
+
+struct ReadAlike {
+    const char* title;
+    std::string file;
+    const char* key;    // Position or Steps
+    DWORD status;       // of --check: 0 nothing to change, 1 something to change, 3 only notes
+    const char* says;   // a part of the check's output; "" for none
+};
+
+// The number that a session's first lines say the plug-in reads for `key`.
+std::string SessionReads(const std::string& out, const std::string& key)
+{
+    std::smatch match;
+    std::regex reads("the plug-in will read Tarvimotor.ini: .*\\b" + key + " ([0-9]+)");
+    return std::regex_search(out, match, reads) ? match[1].str() : "<not said>";
+}
+
+std::ostream& operator<<(std::ostream& out, const ReadAlike& c) { return out << c.title; }
+
+#define BYTES(text) std::string(text, sizeof text - 1)
+const ReadAlike READ_ALIKE[] = {
+    { "LinesEndingInCrAlone", BYTES("[Parameters]\rSteps=-4\r"), "Steps", 1,
+      "line 2: Steps=-4: the plug-in takes Steps 252 (each step button drives for 4 s): it keeps 0 to 255 and cuts -4" },
+    { "CrAloneInATailWithoutLf", BYTES("[Parameters]\r\nPosition=3\rSteps=300"), "Steps", 1,
+      "line 3: Steps=300: the plug-in takes Steps 44: it keeps 0 to 255 and cuts 300 to its low 8 bits" },
+    { "NulByteInALine", BYTES("[Parameters]\r\nSteps=-1\0\r\n"), "Steps", 1,
+      "line 2: Steps=-1\\x00: the plug-in takes Steps 255 (each step button drives for 1 s): it keeps 0 to 255 and "
+      "cuts -1 to its low 8 bits; write a number of steps from 1 to 128 (0 drives until Stop)" },
+    { "ValueInSingleQuotes", BYTES("[Parameters]\r\nPosition='300'\r\n"), "Position", 1,
+      "line 2: Position='300': the plug-in takes Position 44: it keeps 0 to 255 and cuts 300 to its low 8 bits" },
+    { "ValueInDoubleQuotes", BYTES("[Parameters]\r\nPosition=\"300\"\r\n"), "Position", 1,
+      "line 2: Position=\"300\": the plug-in takes Position 44: it keeps 0 to 255 and cuts 300 to its low 8 bits" },
+    { "EmptyQuotes", BYTES("[Parameters]\r\nSteps=\"\"\r\n"), "Steps", 1,
+      "line 2: Steps=\"\": the plug-in takes Steps 0 (the step buttons drive until Stop): an empty value reads as 0" },
+    { "ControlCharacterAsValue", BYTES("[Parameters]\r\nPosition=\x01\r\n"), "Position", 1,
+      "line 2: Position=\\x01: the plug-in takes Position 0 (no slot: Goto drives to the reference position, and the "
+      "next automatic drive always sends a Goto): \"\\x01\" is not a number, which reads as 0" },
+    { "CtrlZAfterTheValue", BYTES("[Parameters]\r\nPosition=7\x1A\r\n"), "Position", 0, "" },
+    { "LongValueGivenTwice", BYTES("[Parameters]\r\nSteps=1234567890\r\nSteps=1234567899\r\n"), "Steps", 1,
+      "line 3: Steps=1234567899: the plug-in does not read this line: Steps is given twice, and it takes line 2's "
+      "(Steps=1234567890)" },
+};
+#undef BYTES
+
+class SimhostCheckReadsAsThePlugin : public Simhost, public testing::WithParamInterface<ReadAlike> {};
+
+} // namespace
+
+TEST_P(SimhostCheckReadsAsThePlugin, NumberTheCheckSaysIsTheOneThePluginHeld)
+{
+    const ReadAlike& c = GetParam();
+    CreateDirectoryA(dir.File("work").c_str(), nullptr);
+    WriteBytes(dir.File("work\\Tarvimotor.ini"), c.file);
+    WriteBytes(dir.File("checked.ini"), c.file);
+    ProgramRun session = RunScript("quit\n");
+    ASSERT_EQ(0u, session.status) << session.err;
+    std::string held = SessionReads(session.out, c.key);
+
+    ProgramRun run = RunSimhost(dir, "--check checked.ini");
+    std::string out = Lines(run.out);
+    EXPECT_EQ(c.status, run.status) << out << run.err;
+    EXPECT_NE(std::string::npos, out.find(c.says)) << "missing: " << c.says << "\n" << out;
+    if (c.status == 0) {
+        std::smatch written;
+        ASSERT_TRUE(std::regex_search(c.file, written, std::regex(std::string(c.key) + "=([0-9]+)")));
+        EXPECT_EQ(written[1].str(), held) << "the check passes a value the plug-in reads otherwise:\n" << session.out;
+        EXPECT_EQ(std::string::npos, out.find("line ")) << out;
+    } else {
+        EXPECT_TRUE(std::regex_search(out, std::regex("the plug-in takes " + std::string(c.key) + " " + held + "\\b")))
+            << "the session's plug-in reads " << c.key << " " << held << "\n" << out;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, SimhostCheckReadsAsThePlugin, testing::ValuesIn(READ_ALIKE),
+                         [](const testing::TestParamInfo<ReadAlike>& param) { return std::string(param.param.title); });
+
+// Values the plug-in takes as written but that a dish owner should know
+// of: a note each, and exit status 3 where there is nothing else; values
+// that are just what they say: nothing at all.
+namespace {
+
+struct CheckedValues {
+    const char* title;
+    const char* file;
+    DWORD status;
+    std::vector<const char*> says;
+    const char* last; // the check's closing line
+};
+
+std::ostream& operator<<(std::ostream& out, const CheckedValues& c) { return out << c.title; }
+
+const CheckedValues CHECKED_VALUES[] = {
+    { "PositionNoSlot",
+      "[Parameters]\r\nPosition=60\r\n",
+      3,
+      { "line 2: Position=60: the plug-in takes Position 60 as written: no slot (slots go from 1 to 59): the next "
+        "automatic drive always sends a Goto; write the slot the dish is at, from 1 to 59" },
+      "nothing to change: the plug-in takes every value as it is written; 1 line to look at" },
+    { "PositionZero",
+      "[Parameters]\r\nPosition=0\r\n",
+      3,
+      { "line 2: Position=0: the plug-in takes Position 0 as written: no slot: Goto drives to the reference "
+        "position, and the next automatic drive always sends a Goto" },
+      "1 line to look at" },
+    { "TimedSteps",
+      "[Parameters]\r\nSteps=129\r\nPosition=255\r\n",
+      3,
+      { "line 2: Steps=129: the plug-in takes Steps 129 as written: each step button drives for 127 s; write a "
+        "number of steps from 1 to 128 for that many steps a press",
+        "line 3: Position=255: the plug-in takes Position 255 as written: no slot (slots go from 1 to 59)" },
+      "nothing to change: the plug-in takes every value as it is written; 2 lines to look at" },
+    { "StepsZero",
+      "[Parameters]\r\nSteps=0\r\n",
+      3,
+      { "line 2: Steps=0: the plug-in takes Steps 0 as written: the step buttons drive until Stop" },
+      "1 line to look at" },
+    { "NotesBesideAChange",
+      "[Parameters]\r\nSteps=200\r\nPosition=x\r\n",
+      1,
+      { "line 2: Steps=200: the plug-in takes Steps 200 as written: each step button drives for 56 s",
+        "line 3: Position=x: the plug-in takes Position 0 (no slot: Goto drives to the reference position, and the next "
+        "automatic drive always sends a Goto): \"x\" is not a number, which reads as 0" },
+      "1 line to change before the plug-in reads this file, and 1 line to look at" },
+    { "TwoFindingsOnOneLineCountOnce",
+      "[SatPositions]\r\n2=282\r\n3=282abc\r\n",
+      1,
+      { "line 3: 3=282abc: the plug-in links slot 3 to 28.2E", "line 3: 3=282abc: slot 3 holds 28.2E" },
+      "1 line to change before the plug-in reads this file" },
+    { "EdgesOfEachField",
+      "# my dish\r\n; and its settings\r\n[Parameters]\r\nPosition=59\r\nSteps=128\r\nAutoDrive=off\r\n"
+      "[SatPositions]\r\n1=0192\r\n59=0130\r\n",
+      0,
+      {},
+      "nothing to change: the plug-in takes every value as it is written" },
+    { "KeysWithALeadingZero",
+      "[SatPositions]\r\n01=0192\r\n059=0130\r\n",
+      1,
+      { "line 2: 01=0192: the plug-in does not read this line: it looks for slot 1 as \"1\", not \"01\"; write 1=0192",
+        "line 3: 059=0130: the plug-in does not read this line: it looks for slot 59 as \"59\", not \"059\"; write "
+        "59=0130" },
+      "2 lines to change" },
+};
+
+class SimhostCheckedValues : public Simhost, public testing::WithParamInterface<CheckedValues> {};
+
+} // namespace
+
+TEST_P(SimhostCheckedValues, AreNamedWithWhatTheyDo)
+{
+    const CheckedValues& c = GetParam();
+    WriteBytes(dir.File("Tarvimotor.ini"), c.file);
+    ProgramRun run = RunSimhost(dir, "--check");
+    std::string out = Lines(run.out);
+    EXPECT_EQ(c.status, run.status) << out << run.err;
+    for (const char* line : c.says)
+        EXPECT_NE(std::string::npos, out.find(line)) << "missing: " << line << "\n" << out;
+    EXPECT_EQ(c.says.size(), Count(out, "\n  line ")) << out;
+    size_t end = out.rfind('\n', out.size() - 2);
+    EXPECT_NE(std::string::npos, out.substr(end + 1).find(c.last)) << "closing line: " << out;
+
+    // The same at the start of a session on the file, before the plug-in reads it.
+    CreateDirectoryA(dir.File("work").c_str(), nullptr);
+    WriteBytes(dir.File("work\\Tarvimotor.ini"), c.file);
+    ProgramRun session = RunScript("quit\n");
+    std::string said = Lines(session.out);
+    for (const char* line : c.says)
+        EXPECT_LT(said.find(line), said.find("On_Start")) << "not said before the plug-in read it: " << line << "\n"
+                                                         << said;
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, SimhostCheckedValues, testing::ValuesIn(CHECKED_VALUES),
+                         [](const testing::TestParamInfo<CheckedValues>& param) { return std::string(param.param.title); });
+
+// A UTF-16 file is refused in words (the check reads bytes as ANSI text); a
+// UTF-8 file with a byte-order mark is read as the profile functions here
+// read it, the mark not taken for a part of its first line.
+TEST_F(Simhost, CheckRefusesUtf16AndReadsPastAByteOrderMark)
+{
+    WriteBytes(dir.File("wide.ini"), Utf16LeFile("[Parameters]\r\nSteps=300\r\n"));
+    ProgramRun wide = RunSimhost(dir, "--check wide.ini");
+    EXPECT_EQ(2u, wide.status) << wide.out << wide.err;
+    EXPECT_NE(std::string::npos, wide.err.find("wide.ini is UTF-16 text, which the check does not read: save it as ANSI "
+                                               "text, as the plug-in writes it"))
+        << wide.err;
+
+    WriteBytes(dir.File("marked.ini"), "\xEF\xBB\xBF[Parameters]\r\nSteps=300\r\n");
+    ProgramRun marked = RunSimhost(dir, "--check marked.ini");
+    EXPECT_EQ(1u, marked.status) << marked.out << marked.err;
+    std::string out = Lines(marked.out);
+    EXPECT_NE(std::string::npos, out.find("  line 2: Steps=300: the plug-in takes Steps 44: it keeps")) << out;
+    EXPECT_EQ(1u, Count(out, "\n  line ")) << out;
+}
+
+// The dialog's `type` and the check say the same words for the same value.
+TEST_F(Simhost, TypeAndTheCheckSayTheSameWordsForAValue)
+{
+    const struct {
+        const char* position;
+        const char* steps;
+    } values[] = { { "61", "200" }, { "0", "0" }, { "255", "129" } };
+    for (const auto& v : values) {
+        ProgramRun typed = RunScript(std::string("open\ntype Position ") + v.position + "\ntype Steps " + v.steps +
+                                     "\nclose\n");
+        WriteBytes(dir.File("checked.ini"),
+                   std::string("[Parameters]\r\nPosition=") + v.position + "\r\nSteps=" + v.steps + "\r\n");
+        ProgramRun checked = RunSimhost(dir, "--check checked.ini");
+        for (std::string field : { std::string("Position ") + v.position, std::string("Steps ") + v.steps }) {
+            std::string out = Lines(typed.out), takes = "the plug-in takes " + field + ": ";
+            size_t at = out.find(takes);
+            ASSERT_NE(std::string::npos, at) << out;
+            std::string words = out.substr(at + takes.size(), out.find('\n', at) - at - takes.size());
+            EXPECT_NE(std::string::npos, checked.out.find("the plug-in takes " + field + " as written: " + words + ";"))
+                << "type said: " << words << "\n" << checked.out;
+        }
+    }
+}
+
+// A file of many section heads is read in a time that grows as the file
+// does: a look back at every head before each would take minutes for half
+// a million (RunSimhost gives up after one); the check takes seconds.
+TEST_F(Simhost, CheckReadsManySectionHeadsInLinearTime)
+{
+    std::string file = "[Parameters]\r\nSteps=300\r\n";
+    for (int i = 0; i < 500000; ++i)
+        file += "[a]\r\n";
+    WriteBytes(dir.File("Tarvimotor.ini"), file);
+    ProgramRun run = RunSimhost(dir, "--check");
+    EXPECT_EQ(1u, run.status) << run.err;
+    EXPECT_NE(std::string::npos, run.out.find("line 2: Steps=300: the plug-in takes Steps 44")) << run.out.substr(0, 2000);
+    EXPECT_EQ(1u, Count(run.out, "line 3: [a]: the plug-in reads only [Parameters] and [SatPositions]"));
+    EXPECT_EQ(1u, Count(run.out, "line 500002: [a]: the plug-in reads only [Parameters] and [SatPositions]"));
 }
 
 namespace {

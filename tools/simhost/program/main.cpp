@@ -115,7 +115,9 @@ bool OpenInput(const Options& options, Input& input)
 }
 
 // --check: the settings file, line by line, as the plug-in will read it.
-// 0 when nothing is to change, 1 when something is, 2 when it cannot be read.
+// 0 when nothing is to change or to look at, 1 when something is to change,
+// 2 when it cannot be read, 3 when the plug-in takes every value as written
+// but some do what a dish owner should know (notes only).
 int CheckSettings(const Options& options)
 {
     std::string file = options.checkPath;
@@ -128,13 +130,15 @@ int CheckSettings(const Options& options)
     printf("%s, as the plug-in reads it:\n", BothSides(file).c_str());
     for (const std::string& line : FindingLines(findings))
         printf("  %s\n", line.c_str());
-    if (findings.empty()) {
-        printf("nothing to change: the plug-in takes every value as it is written\n");
-        return 0;
+    int change = LinesWithFindings(findings, false), notes = LinesWithFindings(findings, true);
+    std::string look = std::to_string(notes) + (notes == 1 ? " line" : " lines") + " to look at";
+    if (change == 0) {
+        printf("nothing to change: the plug-in takes every value as it is written%s\n",
+               notes == 0 ? "" : ("; " + look).c_str());
+        return notes == 0 ? 0 : 3;
     }
-    int lines = LinesWithFindings(findings);
-    printf("%d %s to change before the plug-in reads this file\n", lines,
-           lines == 1 ? "line" : "lines");
+    printf("%d %s to change before the plug-in reads this file%s\n", change, change == 1 ? "line" : "lines",
+           notes == 0 ? "" : (", and " + look).c_str());
     return 1;
 }
 

@@ -131,9 +131,11 @@ const Option OPTIONS[] = {
     { "--check", "[FILE]", "", Check,
       "check a settings file as the plug-in reads it and stop:\n"
       "each value it takes otherwise than written, and what to\n"
-      "write instead (default: Tarvimotor.ini in --workdir, else\n"
-      "in the current folder); exit status 0 when nothing is to\n"
-      "change, 1 when something is, 2 when it cannot be read" },
+      "write instead, and each it takes as written that a dish\n"
+      "owner should look at (default: Tarvimotor.ini in\n"
+      "--workdir, else in the current folder); exit status 0\n"
+      "when nothing is to change or look at, 1 when something is\n"
+      "to change, 2 when it cannot be read, 3 for notes only" },
     { "--list", "", "", List, "print the channel list and stop" },
     { "--verbose", "", "", Verbose,
       "technical detail: message sizes, menu and command\n"

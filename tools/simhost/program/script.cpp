@@ -10,6 +10,7 @@
 #include "dialog_controls.h"
 #include "help_text.h"
 #include "interrupt.h"
+#include "value_words.h"
 
 namespace {
 
@@ -59,14 +60,9 @@ std::string BoxWords(HWND dialog, HWND box, const std::string& name, const std::
         words += ", not \"" + typed + "\": it takes only whole numbers from 0 to 255";
     if (*shown != '\0')
         words += std::string(typed != shown ? ", so" : ":") + " the plug-in takes " + field + " " + std::to_string(taken);
-    if (steps && taken == 0)
-        words += ": the step buttons drive until Stop";
-    else if (steps && taken > 128)
-        words += ": each step button drives for " + std::to_string(256 - taken) + " s";
-    else if (!steps && taken == 0)
-        words += ": no slot (Goto drives to the reference position)";
-    else if (!steps && taken > 59)
-        words += ", which is no slot (slots go from 1 to 59)";
+    std::string does = steps ? StepsWords(taken) : PositionWords(taken);
+    if (!does.empty())
+        words += ": " + does;
     return words;
 }
 

@@ -1,5 +1,7 @@
 #include "settings_check.h"
 
+#include <ctype.h>
+#include <stdio.h>
 #include <string.h>
 #include <windows.h>
 
@@ -12,14 +14,13 @@
 #include "settings/decimal_text.h"
 #include "settings/profile_file.h"
 #include "settings/stored_settings.h"
+#include "value_words.h"
 
 namespace {
 
 const char PARAMETERS[] = "Parameters";
 const char SAT_POSITIONS[] = "SatPositions";
 const char* const PARAMETER_KEYS[] = { "Position", "Steps", "AutoDrive" };
-// A default no file holds: the key is not there.
-const char ABSENT[] = "\x01";
 
 // The file's name as the plug-in's wide reading takes it.
 std::wstring WideName(const std::string& file)
@@ -33,51 +34,110 @@ unsigned Cut(const std::string& text, unsigned mask)
     return static_cast<unsigned>(DecimalValue(text.c_str())) & mask;
 }
 
+// The blanks the profile functions take off a line and off a value: those
+// of the C locale, and the end-of-file character Ctrl-Z.
+bool ProfileBlank(char c)
+{
+    return isspace(static_cast<unsigned char>(c)) || c == '\x1A';
+}
+
+std::string ProfileTrim(const std::string& text)
+{
+    size_t begin = 0, end = text.size();
+    while (begin < end && ProfileBlank(text[begin]))
+        ++begin;
+    while (end > begin && ProfileBlank(text[end - 1]))
+        --end;
+    return text.substr(begin, end - begin);
+}
+
+// A value as the profile functions give it: up to a NUL byte, and without
+// the quotes, ' or ", that open and close it.
+std::string ProfileValue(const std::string& trimmed)
+{
+    std::string value = trimmed.substr(0, trimmed.find('\0'));
+    if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'') && value.back() == value.front())
+        value = value.substr(1, value.size() - 2);
+    return value;
+}
+
+// A line as a message shows it: a control character as \xNN, so that a NUL
+// byte does not end the message and none moves the terminal's cursor.
+std::string Shown(const std::string& text)
+{
+    std::string shown;
+    for (char c : text) {
+        unsigned char byte = static_cast<unsigned char>(c);
+        if ((byte < 0x20 && c != '\t') || byte == 0x7F) {
+            char escaped[8];
+            snprintf(escaped, sizeof escaped, "\\x%02X", byte);
+            shown += escaped;
+        } else {
+            shown += c;
+        }
+    }
+    return shown;
+}
+
+// A section's name as the profile functions compare it.
+std::string Folded(const std::string& name)
+{
+    std::string folded = name;
+    for (char& c : folded)
+        c = static_cast<char>(tolower(static_cast<unsigned char>(c)));
+    return folded;
+}
+
 // One line of the file: a section's head, or a key and its value.
 struct Line {
     int number;
-    std::string text;    // as written, without the blanks around it
+    std::string text;    // as written, without the blanks around it, as a message shows it
     bool head = false;   // "[NAME]"
     std::string name;    // the section's name, or the key
-    std::string value;   // as the profile functions give it: trimmed, without quotes around it
+    std::string value;   // as the profile functions give it: trimmed, up to a NUL, without quotes around it
     int section = -1;    // index of the head it stands under, -1 for none
     bool repeat = false; // a head whose name came before
     int firstHead = 0;   // for a repeated head: the line of the first one
     bool read = false;   // the plug-in takes its value from this line
 };
 
+// The file's lines, as the profile functions split them: each ends at a
+// CR, an LF, or the two together.
 std::vector<Line> SplitLines(const std::string& text)
 {
     std::vector<Line> lines;
+    std::map<std::string, int> heads; // a section's name, folded -> the line of its first head
     size_t start = ByteOrderMarkLength(text);
     int head = -1;
     for (int number = 1; start < text.size(); ++number) {
-        size_t end = text.find('\n', start);
+        size_t end = text.find_first_of("\r\n", start);
         std::string raw = text.substr(start, end == std::string::npos ? std::string::npos : end - start);
-        start = end == std::string::npos ? text.size() : end + 1;
+        if (end == std::string::npos)
+            start = text.size();
+        else
+            start = end + (text.compare(end, 2, "\r\n") == 0 ? 2 : 1);
+        std::string trimmed = ProfileTrim(raw);
+        if (trimmed.empty() || trimmed[0] == ';' || trimmed[0] == '#')
+            continue;
         Line line;
         line.number = number;
-        line.text = Trim(raw);
-        if (line.text.empty() || line.text[0] == ';' || line.text[0] == '#')
-            continue;
-        if (line.text[0] == '[') {
+        line.text = Shown(trimmed);
+        if (trimmed[0] == '[') {
             line.head = true;
-            size_t close = line.text.find(']');
-            line.name = Trim(line.text.substr(1, close == std::string::npos ? std::string::npos : close - 1));
-            for (const Line& before : lines)
-                if (before.head && !line.repeat && SameText(before.name, line.name)) {
-                    line.repeat = true;
-                    line.firstHead = before.number;
-                }
+            size_t close = trimmed.find(']');
+            line.name = ProfileTrim(trimmed.substr(1, close == std::string::npos ? std::string::npos : close - 1));
+            auto first = heads.emplace(Folded(line.name), number);
+            if (!first.second) {
+                line.repeat = true;
+                line.firstHead = first.first->second;
+            }
             head = static_cast<int>(lines.size());
             lines.push_back(line);
             continue;
         }
-        size_t equals = line.text.find('=');
-        line.name = Trim(line.text.substr(0, equals));
-        line.value = equals == std::string::npos ? "" : Trim(line.text.substr(equals + 1));
-        if (line.value.size() >= 2 && line.value.front() == '"' && line.value.back() == '"')
-            line.value = line.value.substr(1, line.value.size() - 2);
+        size_t equals = trimmed.find('=');
+        line.name = ProfileTrim(trimmed.substr(0, equals));
+        line.value = equals == std::string::npos ? "" : ProfileValue(ProfileTrim(trimmed.substr(equals + 1)));
         line.section = head;
         lines.push_back(line);
     }
@@ -103,13 +163,13 @@ std::string NumberProblem(const std::string& written, const std::string& read, i
     size_t sign = written[0] == '+' || written[0] == '-' ? 1 : 0;
     size_t digits = written.find_first_not_of("0123456789", sign);
     if (digits == sign)
-        return "\"" + written + "\" is not a number, which reads as 0";
+        return "\"" + Shown(written) + "\" is not a number, which reads as 0";
     std::vector<std::string> reasons;
     if (written.size() > read.size())
-        reasons.push_back("only its first " + std::to_string(read.size()) + " characters are read, \"" + read + "\"");
+        reasons.push_back("only its first " + std::to_string(read.size()) + " characters are read, \"" + Shown(read) + "\"");
     size_t readDigits = read.find_first_not_of("0123456789", sign);
     if (readDigits != std::string::npos)
-        reasons.push_back("only the number at its start counts, and \"" + read.substr(readDigits) + "\" after it is ignored");
+        reasons.push_back("only the number at its start counts, and \"" + Shown(read.substr(readDigits)) + "\" after it is ignored");
     long raw = DecimalValue(read.c_str());
     long top = (1L << bits) - 1;
     if (raw < 0 || raw > top)
@@ -129,40 +189,56 @@ std::string SatelliteWords(unsigned value)
 const char SATELLITE_ADVICE[] = "write the satellite value in tenths of a degree east, such as 0192 for 19.2E, "
                                 "or 9999 for none";
 
-// The finding for a line the plug-in reads its value from, or empty.
-std::string ValueFinding(const Line& line, const std::string& read, int slot)
+// The finding for a line the plug-in reads its value from: empty where it
+// takes the value as written and the value does what its name says; a note
+// where it takes it as written but a dish owner should look at it.
+SettingsFinding ValueFinding(const Line& line, const std::string& read, int slot)
 {
+    SettingsFinding finding{ line.number, "", false };
     if (slot > 0) {
         std::string problem = NumberProblem(line.value, read, 16);
-        if (problem.empty())
-            return "";
-        return line.text + ": the plug-in links slot " + std::to_string(slot) + " to " +
-               SatelliteWords(Cut(read, 0xFFFF)) + ": " + problem + "; " + SATELLITE_ADVICE;
+        if (!problem.empty())
+            finding.what = line.text + ": the plug-in links slot " + std::to_string(slot) + " to " +
+                           SatelliteWords(Cut(read, 0xFFFF)) + ": " + problem + "; " + SATELLITE_ADVICE;
+        return finding;
     }
     if (SameText(line.name, "AutoDrive")) {
-        if (read == "On" || SameText(read, "Off"))
-            return "";
-        return line.text + ": the plug-in takes Auto Drive off: only \"On\", written just so, switches it on; "
-                           "write AutoDrive=On or AutoDrive=Off";
+        if (read != "On" && !SameText(read, "Off"))
+            finding.what = line.text + ": the plug-in takes Auto Drive off: only \"On\", written just so, switches it "
+                                       "on; write AutoDrive=On or AutoDrive=Off";
+        return finding;
     }
     std::string problem = NumberProblem(line.value, read, 8);
-    if (problem.empty())
-        return "";
     unsigned taken = Cut(read, 0xFF);
-    if (SameText(line.name, "Steps"))
-        return line.text + ": the plug-in takes Steps " + std::to_string(taken) +
-               (taken == 0 ? ", so the step buttons drive until Stop"
-                : taken > 128 ? ", so each step button drives for " + std::to_string(256 - taken) + " s"
-                : "") +
-               ": " + problem + "; write a number of steps from 1 to 128 (0 drives until Stop)";
-    return line.text + ": the plug-in takes Position " + std::to_string(taken) +
-           (taken == 0 ? " (no slot)" : taken > 59 ? ", which is no slot (slots go from 1 to 59)" : "") + ": " +
-           problem + "; write the slot the dish is at, from 1 to 59 (0 for none)";
+    bool steps = SameText(line.name, "Steps");
+    std::string does = steps ? StepsWords(taken) : PositionWords(taken);
+    if (problem.empty() && does.empty())
+        return finding;
+    finding.note = problem.empty();
+    std::string field = steps ? "Steps " : "Position ";
+    std::string takes = line.text + ": the plug-in takes " + field + std::to_string(taken);
+    if (finding.note)
+        finding.what = takes + " as written: " + does + "; " +
+                       (steps ? "write a number of steps from 1 to 128 for that many steps a press"
+                              : "write the slot the dish is at, from 1 to 59");
+    else
+        finding.what = takes + (does.empty() ? "" : " (" + does + ")") + ": " + problem + "; " +
+                       (steps ? "write a number of steps from 1 to 128 (0 drives until Stop)"
+                              : "write the slot the dish is at, from 1 to 59 (0 for none)");
+    return finding;
 }
 
 void Add(std::vector<SettingsFinding>& findings, const Line& line, const std::string& what)
 {
-    findings.push_back(SettingsFinding{ line.number, what });
+    findings.push_back(SettingsFinding{ line.number, what, false });
+}
+
+// Whether the profile functions find the key, and the text they give for
+// it: a key with an empty value is there too, so two fallbacks tell.
+bool PluginFinds(const std::string& file, const char* section, const std::string& key, std::string& text)
+{
+    text = PluginText(file, section, key, "\x01");
+    return text != "\x01" || PluginText(file, section, key, "\x02") != "\x02";
 }
 
 } // namespace
@@ -218,8 +294,8 @@ std::vector<SettingsFinding> CheckSettingsFile(const std::string& file, std::str
     std::map<int, int> slotAt;           // line index -> its slot
     std::map<std::string, int> takenAt;  // "section/key" -> line index it is read from
     for (const Wanted& w : wanted) {
-        std::string got = PluginText(file, w.section, w.key, ABSENT);
-        if (got == ABSENT)
+        std::string got;
+        if (!PluginFinds(file, w.section, w.key, got))
             continue;
         int first = -1, match = -1;
         for (size_t i = 0; i < lines.size(); ++i) {
@@ -271,9 +347,9 @@ std::vector<SettingsFinding> CheckSettingsFile(const std::string& file, std::str
         if (!parameters && !SameText(head.name, SAT_POSITIONS))
             continue; // said once, at the section's head
         if (l.read) {
-            std::string what = ValueFinding(l, readAt[static_cast<int>(i)], slotAt[static_cast<int>(i)]);
-            if (!what.empty())
-                Add(findings, l, what);
+            SettingsFinding finding = ValueFinding(l, readAt[static_cast<int>(i)], slotAt[static_cast<int>(i)]);
+            if (!finding.what.empty())
+                findings.push_back(finding);
             continue;
         }
         int slot = parameters ? 0 : SlotOfKey(l.name);
@@ -290,8 +366,8 @@ std::vector<SettingsFinding> CheckSettingsFile(const std::string& file, std::str
             digits.erase(0, std::min(digits.find_first_not_of('0'), digits.size()));
             int meant = SlotOfKey(digits);
             if (meant > 0 && l.name.find_first_not_of("0123456789") == std::string::npos)
-                Add(findings, l, unread + "it looks for slot " + digits + " as \"" + digits + "\", not \"" + l.name +
-                                     "\"; write " + digits + "=" + l.value);
+                Add(findings, l, unread + "it looks for slot " + digits + " as \"" + digits + "\", not \"" + Shown(l.name) +
+                                     "\"; write " + digits + "=" + Shown(l.value));
             else
                 Add(findings, l, unread + "it reads only the slots 1 to 59, each as SLOT=VALUE; use a free slot "
                                           "from 1 to 59");
@@ -305,7 +381,7 @@ std::vector<SettingsFinding> CheckSettingsFile(const std::string& file, std::str
             key += std::to_string(slot);
         auto taken = takenAt.find(key);
         if (taken != takenAt.end())
-            Add(findings, l, unread + (parameters ? l.name : "slot " + l.name) + " is given twice, and it takes line " +
+            Add(findings, l, unread + (parameters ? Shown(l.name) : "slot " + Shown(l.name)) + " is given twice, and it takes line " +
                                  std::to_string(lines[taken->second].number) + "'s (" + lines[taken->second].text +
                                  "); keep one of the two lines");
         else if (head.repeat)
@@ -350,10 +426,16 @@ std::vector<std::string> FindingLines(const std::vector<SettingsFinding>& findin
     return lines;
 }
 
-int LinesWithFindings(const std::vector<SettingsFinding>& findings)
+int LinesWithFindings(const std::vector<SettingsFinding>& findings, bool notesOnly)
 {
     int lines = 0;
-    for (size_t i = 0; i < findings.size(); ++i)
-        lines += i == 0 || findings[i].line != findings[i - 1].line ? 1 : 0;
+    for (size_t i = 0; i < findings.size();) {
+        size_t next = i;
+        bool note = true;
+        for (; next < findings.size() && findings[next].line == findings[i].line; ++next)
+            note = note && findings[next].note;
+        lines += note == notesOnly ? 1 : 0;
+        i = next;
+    }
     return lines;
 }

@@ -25,14 +25,16 @@ std::string PluginText(const std::string& file, const char* section, const std::
 struct SettingsFinding {
     int line;         // 1 for the first line of the file
     std::string what; // the line as written, what the plug-in takes, and what to write
+    bool note;        // the plug-in takes it as written, but it does what a dish owner should know
 };
 
 // The findings for `file`, in the order of its lines; `problem` gets why
 // the file cannot be checked at all (missing, a folder, UTF-16), else empty.
 std::vector<SettingsFinding> CheckSettingsFile(const std::string& file, std::string& problem);
 
-// How many lines of the file have findings.
-int LinesWithFindings(const std::vector<SettingsFinding>& findings);
+// How many lines of the file have findings to change (one at least that is
+// no note), or, with `notesOnly`, only notes.
+int LinesWithFindings(const std::vector<SettingsFinding>& findings, bool notesOnly);
 
 // "line 2: ..." for each finding, for a session's start and for --check.
 std::vector<std::string> FindingLines(const std::vector<SettingsFinding>& findings);

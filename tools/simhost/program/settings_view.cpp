@@ -64,10 +64,15 @@ std::vector<std::string> SettingsAtStart(const std::string& dir, const std::vect
     std::vector<SettingsFinding> findings = CheckSettingsFile(file, problem);
     if (!problem.empty())
         lines.push_back(std::string("the settings check cannot read ") + SETTINGS_FILE + ": " + problem);
-    int count = LinesWithFindings(findings);
-    if (count > 0)
-        lines.push_back(std::string("! ") + SETTINGS_FILE + " holds " + std::to_string(count) +
-                        (count == 1 ? " line" : " lines") + " that the plug-in takes otherwise than written:");
+    int change = LinesWithFindings(findings, false), notes = LinesWithFindings(findings, true);
+    std::string look = std::to_string(notes) + (notes == 1 ? " line" : " lines") + " to look at";
+    if (change > 0)
+        lines.push_back(std::string("! ") + SETTINGS_FILE + " holds " + std::to_string(change) +
+                        (change == 1 ? " line" : " lines") + " that the plug-in takes otherwise than written" +
+                        (notes == 0 ? "" : ", and " + look) + ":");
+    else if (notes > 0)
+        lines.push_back(std::string("! ") + SETTINGS_FILE + " holds " + look +
+                        ", which the plug-in takes as written:");
     for (const std::string& line : FindingLines(findings))
         lines.push_back("  " + line);
     return lines;
