@@ -170,13 +170,17 @@ bool EditedProfileText(const char* old, size_t size, const ProfileValue* values,
     size_t inside = NONE; // the section whose first head the line is under
     size_t lineBreakAt = NONE;
     for (size_t start = first; start < text.count;) {
+        // A line ends at LF, CR LF or a CR alone, as the profile functions
+        // read lines.
         size_t end = start;
-        while (end < text.count && text.At(end) != '\n')
+        while (end < text.count && text.At(end) != '\n' && text.At(end) != '\r')
             ++end;
-        size_t next = end < text.count ? end + 1 : end;
+        size_t next = end;
+        if (next < text.count)
+            next += text.At(end) == '\r' && end + 1 < text.count && text.At(end + 1) == '\n' ? 2 : 1;
         if (lineBreakAt == NONE && end < text.count)
             lineBreakAt = end;
-        size_t contentEnd = end > start && text.At(end - 1) == '\r' ? end - 1 : end;
+        size_t contentEnd = end;
         size_t begin = start;
         while (begin < contentEnd && IsBlank(text.At(begin)))
             ++begin;
@@ -246,8 +250,12 @@ bool EditedProfileText(const char* old, size_t size, const ProfileValue* values,
     if (editCount == 0)
         return true;
 
-    const WCHAR* lineBreak = lineBreakAt != NONE && (lineBreakAt == first || text.At(lineBreakAt - 1) != '\r') ? L"\n"
-                                                                                                                : L"\r\n";
+    // New lines end as the text's first line does (CR LF where it has none).
+    const WCHAR* lineBreak = L"\r\n";
+    if (lineBreakAt != NONE && text.At(lineBreakAt) == '\n')
+        lineBreak = L"\n";
+    else if (lineBreakAt != NONE && (lineBreakAt + 1 == text.count || text.At(lineBreakAt + 1) != '\n'))
+        lineBreak = L"\r";
     size_t room = size + (count * MOST_ADDED + 2) * text.width;
     Output out = { static_cast<unsigned char*>(HeapAlloc(GetProcessHeap(), 0, room)), text.width, 0, 0 };
     if (out.bytes == nullptr)
@@ -264,7 +272,7 @@ bool EditedProfileText(const char* old, size_t size, const ProfileValue* values,
             out.Text(value.text);
             continue;
         }
-        if (out.size > first * text.width && out.last != '\n')
+        if (out.size > first * text.width && out.last != '\n' && out.last != '\r')
             out.Text(lineBreak);
         if (edit.head) {
             out.Unit('[');

@@ -55,6 +55,8 @@ const EditCase EDIT_CASES[] = {
       "[SatPositions]\r\n2=0130\r\n1=0192\r\n[Parameters]\r\nPosition=5\r\nSteps=1\r\n" },
     { "Utf8ByteOrderMarkKept", "\xEF\xBB\xBF[Parameters]\r\nPosition=3\r\nSteps=1\r\n[SatPositions]\r\n1=0192\r\n",
       std::string("\xEF\xBB\xBF") + WHOLE },
+    { "LinesEndingInACrAloneAreLinesAndNewOnesEndSo", "[Parameters]\rPosition=3\rSteps=1\r[Mine]\rk=v",
+      "[Parameters]\rPosition=5\rSteps=1\r[Mine]\rk=v\r[SatPositions]\r1=0192\r" },
     { "Utf16WrittenInUtf16", Utf16LeFile("[Parameters]\r\nPosition=3\r\n"), Utf16LeFile(WHOLE) },
 };
 

@@ -106,6 +106,19 @@ TEST_F(PluginTest, StopWritesTheChangedValueAndTheMissingKeysAndLeavesNoCopy)
     EXPECT_EQ(std::set<std::string>({ "Tarvimotor.ini" }), Names(dir.Path())) << "a copy was left behind";
 }
 
+// Lines that end in a CR alone are lines to the profile functions: the
+// changed value goes into its line, so that the next start reads it.
+TEST_F(PluginTest, ChangedValueOfAFileWhoseLinesEndInACrAloneIsReadAtTheNextStart)
+{
+    WriteSettings("[Parameters]\rPosition=3\rSteps=-4\rAutoDrive=On\r[SatPositions]\r5=192\r");
+    Start();
+    EXPECT_EQ(5, ChangeChannel(192));
+    plugin.Exit();
+    EXPECT_EQ("5", SavedParameter("Position")) << "the file now says: " << ReadBytes(SettingsPath());
+    EXPECT_EQ("252", SavedParameter("Steps"));
+    EXPECT_EQ(std::string::npos, ReadBytes(SettingsPath()).find("Position=3")) << "the old line stayed beside the new";
+}
+
 // Hidden (and marked for archiving) before, hidden after: the changed file
 // keeps its attributes.
 TEST_F(PluginTest, ChangedFileKeepsItsAttributes)
