@@ -1250,7 +1250,7 @@ class SimhostDamagedPlugin : public Simhost, public testing::WithParamInterface<
 TEST_P(SimhostDamagedPlugin, IsRefusedBeforeItIsLoadedOrEndsTheSimulatorWhenTheLoaderFails)
 {
     const DamagedPlugin& c = GetParam();
-    std::string bytes = ReadBytes(ProgramDir() + "broken_plugin.dll");
+    std::string bytes = ReadBytesW(Utf16(ProgramDir() + "broken_plugin.dll")); // the build folder may be named in any letters
     ASSERT_GT(bytes.size(), 0x400u);
     size_t optional = Field32(bytes, 0x3C) + 24;
     SetField32(bytes, optional + c.at, c.value);
