@@ -23,6 +23,7 @@ fi
 case=$1
 source=$2
 . "$source/scripts/processes.sh"
+. "$source/tests/scripts/waits.sh"
 . "$source/tests/scripts/scratch.sh"
 scratch_folder "tarvimotor-session-rules-test"
 # The stand-ins, as "PID:START ...", ended however the test ends.
@@ -68,27 +69,6 @@ chmod +x "$scratch/bin/"*
 session_of() {
     got=0
     out=$(sh "$session" "$build" "$@" 2>&1) || got=$?
-}
-# Waits up to $2 tenths of a second until file $1 holds a line starting
-# with $3.
-wait_for_line() {
-    tenths=0
-    until grep -q "^$3" "$1" 2>/dev/null; do
-        tenths=$((tenths + 1))
-        [ "$tenths" -gt "$2" ] && return 1
-        sleep 0.1
-    done
-}
-# Waits up to $2 tenths of a second until process $1 has ended; prints the
-# tenths it took.
-wait_end() {
-    tenths=0
-    while read_stat "$1" && [ "$proc_state" != Z ]; do
-        tenths=$((tenths + 1))
-        [ "$tenths" -gt "$2" ] && break
-        sleep 0.1
-    done
-    echo "$tenths"
 }
 # The id and start of what line KEY of the session record in folder $1
 # names ("xvfb", "group").

@@ -21,6 +21,7 @@ source=$2
 build=${3:-}
 session="$source/scripts/wine-session.sh"
 . "$source/scripts/processes.sh"
+. "$source/tests/scripts/waits.sh"
 if [ -z "${WINEPREFIX:-}" ] || [ ! -f "$WINEPREFIX/system.reg" ]; then
     echo "FAIL: no Wine prefix to copy: run this inside a Wine session" >&2
     exit 1
@@ -53,27 +54,6 @@ fail() {
 folder() {
     mkdir -p "$scratch/$1"
     cp -al "$WINEPREFIX" "$scratch/$1/wineprefix" 2>/dev/null || cp -a "$WINEPREFIX" "$scratch/$1/wineprefix"
-}
-# Waits up to $2 tenths of a second until file $1 holds a line starting
-# with $3.
-wait_for_line() {
-    tenths=0
-    until grep -q "^$3" "$1" 2>/dev/null; do
-        tenths=$((tenths + 1))
-        [ "$tenths" -gt "$2" ] && return 1
-        sleep 0.1
-    done
-}
-# Waits up to $2 tenths of a second until process $1 has ended; prints the
-# tenths it took.
-wait_end() {
-    tenths=0
-    while kill -0 "$1" 2>/dev/null && [ "$(cut -d' ' -f3 "/proc/$1/stat" 2>/dev/null)" != Z ]; do
-        tenths=$((tenths + 1))
-        [ "$tenths" -gt "$2" ] && break
-        sleep 0.1
-    done
-    echo "$tenths"
 }
 nothing_left() {
     running=$(left)
