@@ -22,12 +22,6 @@ const char PARAMETERS[] = "Parameters";
 const char SAT_POSITIONS[] = "SatPositions";
 const char* const PARAMETER_KEYS[] = { "Position", "Steps", "AutoDrive" };
 
-// The file's name as the plug-in's wide reading takes it.
-std::wstring WideName(const std::string& file)
-{
-    return Utf16(file);
-}
-
 // The plug-in's own conversion, cut to the field.
 unsigned Cut(const std::string& text, unsigned mask)
 {
@@ -249,7 +243,7 @@ std::string PluginText(const std::string& file, const char* section, const std::
     const std::wstring wideKey(key.begin(), key.end());
     const std::wstring wideFallback(fallback, fallback + strlen(fallback));
     char value[10];
-    ReadProfileText(WideName(file).c_str(), wideSection.c_str(), wideKey.c_str(), wideFallback.c_str(), value,
+    ReadProfileText(Utf16(file).c_str(), wideSection.c_str(), wideKey.c_str(), wideFallback.c_str(), value,
                     sizeof value);
     return value;
 }
@@ -257,7 +251,7 @@ std::string PluginText(const std::string& file, const char* section, const std::
 PluginSettings ReadAsPlugin(const std::string& file)
 {
     StoredSettings stored;
-    ReadStoredSettings(WideName(file).c_str(), stored);
+    ReadStoredSettings(Utf16(file).c_str(), stored);
     PluginSettings settings;
     settings.position = stored.position;
     settings.steps = stored.steps;
