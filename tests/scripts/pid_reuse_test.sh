@@ -48,11 +48,14 @@ wait_for_file() {
     done
 }
 # Once process $1 has ended and been reaped, starts a process that would end
-# on INT or TERM at that same id: $victim, started at $victim_started.
+# on INT or TERM at that same id: $victim, started at $victim_started. The
+# session under test starts processes of its own meanwhile (its sleeps while
+# it waits): where one of them got the id first, it is tried again once that
+# one has ended.
 take_freed_id() {
-    while [ -d "/proc/$1" ]; do :; done
     tries=0
     while :; do
+        while [ -d "/proc/$1" ]; do :; done
         echo $(($1 - 1)) >/proc/sys/kernel/ns_last_pid
         env --default-signal=INT sleep 300 &
         victim=$!
@@ -60,7 +63,7 @@ take_freed_id() {
         [ "$victim" != "$1" ] || return 0
         signal_process KILL "$victim" "$victim_started"
         tries=$((tries + 1))
-        if [ "$tries" -gt 20 ] || [ -d "/proc/$1" ]; then
+        if [ "$tries" -gt 100 ]; then
             echo "FAIL: no process could be started at the freed id $1" >&2
             exit 1
         fi
