@@ -32,9 +32,9 @@ scratch=$(mktemp -d "$(dirname "$WINEPREFIX")/session-test.XXXXXX") || exit 1
 # Processes of the sessions of this test: all have the prefix of one of its
 # build folders in their environment. One line each: id, start, command.
 left() {
-    for p in /proc/[0-9]*; do
-        grep -qsF "WINEPREFIX=$scratch/" "$p/environ" &&
-            echo "${p#/proc/} $(start_time "${p#/proc/}") $(tr '\0' ' ' <"$p/cmdline" 2>/dev/null)"
+    for p in $(grep -lsF "WINEPREFIX=$scratch/" /proc/[0-9]*/environ); do
+        p=${p%/environ}
+        echo "${p#/proc/} $(start_time "${p#/proc/}") $(tr '\0' ' ' <"$p/cmdline" 2>/dev/null)"
     done
 }
 cleanup() {

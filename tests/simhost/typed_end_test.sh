@@ -44,10 +44,9 @@ end_case() {
 }
 cleanup() {
     end_case
-    for p in /proc/[0-9]*; do
-        if grep -qsF "WINEPREFIX=$scratch/" "$p/environ"; then
-            signal_process KILL "${p#/proc/}" "$(start_time "${p#/proc/}")"
-        fi
+    for p in $(grep -lsF "WINEPREFIX=$scratch/" /proc/[0-9]*/environ); do
+        p=${p%/environ}
+        signal_process KILL "${p#/proc/}" "$(start_time "${p#/proc/}")"
     done
     rm -rf "$scratch"
 }
