@@ -2,23 +2,27 @@
 # Runs the whole test suite of a build tree under Wine (inside the session of
 # wine-session.sh), once against the build's own Tarvimotor.dll and once
 # against each further DLL given, and fails when any run fails. Tests that
-# show windows run one at a time on a display, so each pass is two parts, the
-# simulator's tests (label simhost) and the others, and all parts of all
-# passes run side by side, each in a Wine session of its own (display, Wine
-# server, prefix): the build's own DLL's others in this session, every other
-# part on a folder BUILD_DIR/pass-N[-simhost] whose CTestTestfile.cmake
-# points at the build's tests. The tests of the scripts (label scripts) test
-# no DLL: they run once, as a part of their own beside the first pass's
-# others in this session (folder BUILD_DIR/pass-1-scripts). With
-# --reproducible, check-reproducible.sh checks the build's DLL and the one
-# other DLL beside them. Each DLL that passes is noted with its SHA-256,
-# taken before its run, in BUILD_DIR/passed-dlls.sha256: make dist packs no
-# other DLL. With --only, only the tests whose names match REGEX run, in
-# every pass (a part that has none of them is left out, a run that has none
-# fails); as not all tests ran, no DLL is noted as passed (the record is
-# emptied as by every run), so make dist packs nothing after it. The last
-# line is the verdict; where it is a pass, it names each test that did not
-# run, with the reason the test gave.
+# show windows (label display) run one at a time on a display, so each pass
+# is spread over several displays: its tests that show windows are dealt out
+# by their numbers to DISPLAYS parts (the k-th takes the tests k, k +
+# DISPLAYS, ...), each in a Wine session of its own (display, Wine server,
+# prefix) on a folder BUILD_DIR/pass-N-display-K, beside one part of the
+# others. All parts of all passes run side by side: the build's own DLL's
+# others in this session, every other part on a folder BUILD_DIR/pass-N or
+# BUILD_DIR/pass-N-display-K whose CTestTestfile.cmake points at the build's
+# tests. DISPLAYS is half of JOBS (at least 1, at most 8). The tests of the
+# scripts (label scripts) test no DLL: they run once, as a part of their own
+# beside the first pass's others in this session (folder
+# BUILD_DIR/pass-1-scripts). With --reproducible, check-reproducible.sh
+# checks the build's DLL and the one other DLL beside them. Each DLL that
+# passes is noted with its SHA-256, taken before its run, in
+# BUILD_DIR/passed-dlls.sha256: make dist packs no other DLL. With --only,
+# only the tests whose names match REGEX run, in every pass (a part that has
+# none of them is left out, a run that has none fails); as not all tests
+# ran, no DLL is noted as passed (the record is emptied as by every run), so
+# make dist packs nothing after it. The last line is the verdict; where it
+# is a pass, it names each test that did not run, with the reason the test
+# gave.
 #   run-tests.sh [--reproducible | --only REGEX] BUILD_DIR JOBS [OTHER_DLL...]
 usage() {
     echo "usage: run-tests.sh [--reproducible | --only REGEX] BUILD_DIR JOBS [OTHER_DLL...]" >&2
@@ -181,6 +185,9 @@ any=no
 # others write logs, shown in turn once it has ended. The scripts' tests
 # test no DLL: they run in the first pass only, as a part of their own
 # beside the others in this session.
+displays=$((jobs / 2))
+[ "$displays" -ge 1 ] || displays=1
+[ "$displays" -le 8 ] || displays=8
 n=0
 for dll in "$build/Tarvimotor.dll" "$@"; do
     n=$((n + 1))
@@ -188,23 +195,29 @@ for dll in "$build/Tarvimotor.dll" "$@"; do
         others="$build" own=yes
     else
         others="$build/pass-$n" own=no
+        mkdir -p "$others"
     fi
-    simhost="$build/pass-$n-simhost"
-    mkdir -p "$simhost"
     if [ ! -f "$dll" ]; then
-        echo "There is no $dll to test." >"$simhost/log"
+        echo "There is no $dll to test." >"$build/pass-$n-display-1.log"
+        eval "missing_$n=yes"
         continue
     fi
-    sha256_of "$dll" >"$simhost/hash"
-    if has_tests -L simhost; then
-        part "$dll" "$simhost" "$own" -L simhost >"$simhost/log" 2>&1 &
-        eval "simhost_$n=\$!"
-        started $!
-        any=yes
-    else
-        echo "$none" >"$simhost/log"
-        eval "simhost_$n=none"
-    fi
+    sha256_of "$dll" >"$build/pass-$n.hash"
+    k=0
+    while [ "$k" -lt "$displays" ]; do
+        k=$((k + 1))
+        display="$build/pass-$n-display-$k"
+        mkdir -p "$display"
+        if has_tests -L display -I "$k,,$displays"; then
+            part "$dll" "$display" "$own" -L display -I "$k,,$displays" >"$display/log" 2>&1 &
+            eval "display_${n}_$k=\$!"
+            started $!
+            any=yes
+        else
+            echo "$none" >"$display/log"
+            eval "display_${n}_$k=none"
+        fi
+    done
     if [ "$n" -eq 1 ]; then
         scripts="$build/pass-1-scripts"
         mkdir -p "$scripts"
@@ -218,17 +231,16 @@ for dll in "$build/Tarvimotor.dll" "$@"; do
             scripts_part=none
         fi
     fi
-    [ "$n" -eq 1 ] || mkdir -p "$others"
-    [ "$n" -gt 1 ] || echo "== Tests against $dll (the simulator's and the scripts' below)"
-    if ! has_tests -LE "simhost|scripts"; then
+    [ "$n" -gt 1 ] || echo "== Tests against $dll (the scripts' and those that show windows below)"
+    if ! has_tests -LE "scripts|display"; then
         if [ "$n" -eq 1 ]; then echo "$none"; else echo "$none" >"$others/log"; fi
         eval "others_$n=none"
         continue
     fi
     if [ "$n" -eq 1 ]; then
-        part "$dll" "$others" "$own" -LE "simhost|scripts" &
+        part "$dll" "$others" "$own" -LE "scripts|display" &
     else
-        part "$dll" "$others" "$own" -LE "simhost|scripts" >"$others/log" 2>&1 &
+        part "$dll" "$others" "$own" -LE "scripts|display" >"$others/log" 2>&1 &
     fi
     eval "others_$n=\$!"
     started $!
@@ -249,26 +261,40 @@ skipped=""
 n=0
 for dll in "$build/Tarvimotor.dll" "$@"; do
     n=$((n + 1))
-    eval "others=\${others_$n:-} simhost=\${simhost_$n:-}"
+    eval "others=\${others_$n:-} missing=\${missing_$n:-no}"
     ok=yes
-    if [ -z "$others" ]; then ok=no; elif [ "$others" != none ] && ! reap "$others"; then ok=no; fi
+    if [ "$missing" = yes ]; then
+        ok=no
+    elif [ "$others" != none ] && ! reap "$others"; then
+        ok=no
+    fi
     if [ "$n" -gt 1 ]; then
-        echo "== Tests against $dll (the simulator's below)"
+        echo "== Tests against $dll (those that show windows below)"
         cat "$build/pass-$n/log" 2>/dev/null
-        parts="pass-$n pass-$n-simhost"
+        parts="pass-$n"
     else
         echo "== The scripts' tests"
         if [ "$scripts_part" != none ] && ! reap "$scripts_part"; then ok=no; fi
         cat "$build/pass-1-scripts/log"
-        parts=". pass-1-scripts pass-1-simhost"
+        parts=". pass-1-scripts"
     fi
-    echo "== The simulator's tests against $dll"
-    if [ -z "$simhost" ]; then ok=no; elif [ "$simhost" != none ] && ! reap "$simhost"; then ok=no; fi
-    cat "$build/pass-$n-simhost/log"
+    if [ "$missing" = yes ]; then
+        cat "$build/pass-$n-display-1.log"
+    else
+        k=0
+        while [ "$k" -lt "$displays" ]; do
+            k=$((k + 1))
+            eval "display=\${display_${n}_$k}"
+            echo "== Tests that show windows against $dll, on display $k of $displays"
+            if [ "$display" != none ] && ! reap "$display"; then ok=no; fi
+            cat "$build/pass-$n-display-$k/log"
+            parts="$parts pass-$n-display-$k"
+        done
+    fi
     if [ "$ok" = no ]; then
         failed="$failed $dll"
     elif [ -z "$only" ]; then
-        passed "$(cat "$build/pass-$n-simhost/hash")" "$dll"
+        passed "$(cat "$build/pass-$n.hash")" "$dll"
     fi
     for dir in $parts; do
         skipped="$skipped$(skipped_of "$build/$dir")

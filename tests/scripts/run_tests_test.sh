@@ -3,10 +3,10 @@
 # session, ctest and the rebuild check, in a folder whose path holds a space.
 #   run_tests_test.sh CASE SOURCE_DIR
 #   verdict: with every part passing it says so, ends with status 0 and notes
-#     both DLLs as passed; with one part failing (the simulator's tests or
-#     the others, of either pass) or the rebuild differing, it names what
-#     failed, ends with status 1 and notes only the DLLs whose parts all
-#     passed
+#     both DLLs as passed; with one part failing (the tests that show
+#     windows on either display, or the others, of either pass) or the
+#     rebuild differing, it names what failed, ends with status 1 and notes
+#     only the DLLs whose parts all passed
 #   only: with --only REGEX every part runs only the tests matching REGEX, a
 #     part with none of them is left out, a run with none fails; no rebuild
 #     check runs, the record of passed DLLs is left empty (an earlier one
@@ -57,40 +57,49 @@ fi
 EOF
 printf '#!/bin/sh\necho "$2"\n' >"$scratch/bin/winepath"
 # ctest: the part of a run is the folder and the label it is given:
-# others-N, simhost-N or scripts-N for pass N; FAIL_PART names the one that
-# fails, SKIP_PART one whose tests (as in SKIPPED) did not run, noted in
-# its --output-junit file as ctest notes them. With REPLACE_DLL, the part
-# others-1 writes over the build's DLL. Listed (-N) with -R, only the labels
-# that MATCHING names (others, simhost, scripts) hold tests.
+# others-N, display-K-N (-L display -I K,,2: display K of the two) or
+# scripts-N for pass N; FAIL_PART names the one that fails, SKIP_PART one
+# whose tests (as in SKIPPED) did not run, noted in its --output-junit file
+# as ctest notes them. With REPLACE_DLL, the part others-1 writes over the
+# build's DLL. Listed (-N) with -R, only the labels that MATCHING names
+# (others, display-1, display-2, scripts) hold tests.
 # With HOLD, it starts a test (which notes a signal in HOLD/heard), notes in
 # HOLD/ready that it runs, then waits up to ten seconds for a signal, which
 # it notes in HOLD/heard.
 cat >"$scratch/bin/ctest" <<'EOF'
 #!/bin/sh
-dir="" label=others list=no regex="" junit=""
+dir="" label=others list=no regex="" junit="" share=""
 while [ $# -gt 0 ]; do
     case "$1" in
         --test-dir) dir=$2; shift ;;
         --output-junit) junit=$2; shift ;;
         -N) list=yes ;;
         -L) label=$2; shift ;;
+        -I) share=$2; shift ;;
         -R) regex=$2; shift ;;
     esac
     shift
 done
+case "$share" in
+    "") ;;
+    [0-9],,2) label="$label-${share%%,*}" ;;
+    *) echo "ctest: -I $share is not one of two displays" >&2; exit 9 ;;
+esac
 if [ "$list" = yes ]; then
-    case " ${MATCHING-others simhost scripts} " in
+    case " ${MATCHING-others display-1 display-2 scripts} " in
         *" $label "*) echo "Total Tests: 3" ;;
         *) [ -z "$regex" ] || echo "Total Tests: 0" ;;
     esac
     exit 0
 fi
 case "$dir" in
-    */pass-*-simhost) n=${dir##*/pass-}; n=${n%-simhost} ;;
+    */pass-*-display-*) n=${dir##*/pass-}; n=${n%-display-*} ;;
     */pass-*-scripts) n=${dir##*/pass-}; n=${n%-scripts} ;;
     */pass-*) n=${dir##*/pass-} ;;
     *) n=1 ;;
 esac
+[ "$label" = others ] || [ "$label" = scripts ] || [ "$dir" != "${dir%-display-${label#display-}}" ] ||
+    { echo "ctest: the $label tests run in $dir" >&2; exit 9; }
 echo "ctest: the $label tests of pass $n${regex:+ matching [$regex]}"
 if [ -n "${HOLD:-}" ]; then
     for signal in INT TERM HUP; do
@@ -157,7 +166,7 @@ case_of() {
     got=0
     echo gnu >"$build/Tarvimotor.dll"
     FAIL_PART=$1 SKIP_PART=$skip_part REPLACE_DLL=${replace:+$build/Tarvimotor.dll} PATH="$scratch/bin:$PATH" \
-        sh "$scratch/scripts/run-tests.sh" --reproducible "$build" 2 \
+        sh "$scratch/scripts/run-tests.sh" --reproducible "$build" 4 \
         "$scratch/other/Tarvimotor.dll" >"$scratch/out" 2>&1 || got=$?
     what="${1:-nothing}${skip_part:+ ($skip_part skipping)}${replace:+ (the DLL replaced)}"
     [ "$got" = "$2" ] || fail "$what failing: status $got, not $2"
@@ -165,8 +174,8 @@ case_of() {
     [ "$last" = "$3" ] || fail "$what failing: the runner ends with [$last], not [$3]"
     record=$(cat "$build/passed-dlls.sha256" 2>/dev/null)
     [ "$record" = "$4" ] || fail "$what failing: passed-dlls.sha256 holds [$record], not [$4]"
-    for part in "others tests of pass 1" "simhost tests of pass 1" "scripts tests of pass 1" \
-        "others tests of pass 2" "simhost tests of pass 2"; do
+    for part in "others tests of pass 1" "display-1 tests of pass 1" "display-2 tests of pass 1" \
+        "scripts tests of pass 1" "others tests of pass 2" "display-1 tests of pass 2" "display-2 tests of pass 2"; do
         grep -q "^ctest: the $part\$" "$scratch/out" || fail "$what failing: the $part did not run"
     done
     ! grep -q "^ctest: the scripts tests of pass 2" "$scratch/out" || fail "$what failing: the scripts' tests ran twice"
@@ -175,20 +184,20 @@ case_of() {
 # only_case MATCHING FAILING_PART STATUS LAST_LINE PARTS: the runner with
 # --only, the labels MATCHING holding matching tests and FAILING_PART
 # failing, ends with STATUS and its last line LAST_LINE; the parts PARTS
-# (as "others-1 simhost-2") ran, each with the regex, and no other; the
+# (as "others-1 display-2-2") ran, each with the regex, and no other; the
 # rebuild check did not run, and the record of an earlier run is gone.
 only="Dialog's .*(Refused|Saved)"
 only_case() {
     echo "the record of an earlier whole run" >"$build/passed-dlls.sha256"
     rm -f "$build/reproducible.log"
     got=0
-    MATCHING=$1 FAIL_PART=$2 PATH="$scratch/bin:$PATH" sh "$scratch/scripts/run-tests.sh" --only "$only" "$build" 2 \
+    MATCHING=$1 FAIL_PART=$2 PATH="$scratch/bin:$PATH" sh "$scratch/scripts/run-tests.sh" --only "$only" "$build" 4 \
         "$scratch/other/Tarvimotor.dll" >"$scratch/out" 2>&1 || got=$?
     what="--only, tests in [$1], ${2:-nothing} failing"
     [ "$got" = "$3" ] || fail "$what: status $got, not $3"
     last=$(tail -n 1 "$scratch/out")
     [ "$last" = "$4" ] || fail "$what: the runner ends with [$last], not [$4]"
-    ran=$(sed -n 's/^ctest: the \([a-z]*\) tests of pass \([0-9]\) matching \[\(.*\)\]$/\1-\2 \3/p' "$scratch/out" | sort | tr '\n' ';')
+    ran=$(sed -n 's/^ctest: the \([a-z0-9-]*\) tests of pass \([0-9]\) matching \[\(.*\)\]$/\1-\2 \3/p' "$scratch/out" | sort | tr '\n' ';')
     want=""
     for part in $5; do want="$want$part $only;"; done
     want=$(printf '%s' "$want" | tr ';' '\n' | sort | tr '\n' ';')
@@ -199,15 +208,16 @@ only_case() {
     [ ! -e "$build/passed-dlls.sha256" ] || fail "$what: passed-dlls.sha256 is there, holding [$record]"
     [ "$status" -eq 0 ] || cat "$scratch/out" >&2
 }
-all4="others-1 simhost-1 others-2 simhost-2"
+all6="others-1 display-1-1 display-2-1 others-2 display-1-2 display-2-2"
 case "$case" in
 verdict)
     case_of "" 0 "All tests passed against $build/Tarvimotor.dll and $scratch/other/Tarvimotor.dll." "$gnu
 $llvm"
     case_of others-1 1 "Tests failed against: $build/Tarvimotor.dll" "$llvm"
-    case_of simhost-1 1 "Tests failed against: $build/Tarvimotor.dll" "$llvm"
+    case_of display-1-1 1 "Tests failed against: $build/Tarvimotor.dll" "$llvm"
+    case_of display-2-1 1 "Tests failed against: $build/Tarvimotor.dll" "$llvm"
     case_of others-2 1 "Tests failed against: $scratch/other/Tarvimotor.dll" "$gnu"
-    case_of simhost-2 1 "Tests failed against: $scratch/other/Tarvimotor.dll" "$gnu"
+    case_of display-2-2 1 "Tests failed against: $scratch/other/Tarvimotor.dll" "$gnu"
     case_of scripts-1 1 "Tests failed against: $build/Tarvimotor.dll" "$llvm"
     case_of rebuild 1 "Tests failed against: (a rebuild)" "$gnu
 $llvm"
@@ -222,41 +232,41 @@ $llvm"
     skip_part=scripts-1
     case_of "" 0 "All tests passed against $build/Tarvimotor.dll and $scratch/other/Tarvimotor.dll; $skipped." "$gnu
 $llvm"
-    skip_part=simhost-2
-    case_of "" 0 "All tests passed against $build/Tarvimotor.dll and $scratch/other/Tarvimotor.dll; 2 skipped: Files/Read.Only/A  # GetParam() = A (the platform refuses <this>), Some.TestOfsimhost (no unshare here & no \"root\")." "$gnu
+    skip_part=display-2-2
+    case_of "" 0 "All tests passed against $build/Tarvimotor.dll and $scratch/other/Tarvimotor.dll; 2 skipped: Files/Read.Only/A  # GetParam() = A (the platform refuses <this>), Some.TestOfdisplay-2 (no unshare here & no \"root\")." "$gnu
 $llvm"
     skip_part=others-1
-    case_of simhost-1 1 "Tests failed against: $build/Tarvimotor.dll" "$llvm"
+    case_of display-1-1 1 "Tests failed against: $build/Tarvimotor.dll" "$llvm"
     skip_part=""
 
     [ "$status" -eq 0 ] && echo "PASS: the runner passes only when every part passes, and notes only the DLLs that passed"
     ;;
 only)
     passed="The tests matching $only passed against $build/Tarvimotor.dll and $scratch/other/Tarvimotor.dll; not all tests ran, so no DLL is noted as passed for make dist."
-    only_case "others simhost" "" 0 "$passed" "$all4"
-    only_case "simhost" "" 0 "$passed" "simhost-1 simhost-2"
+    only_case "others display-1 display-2" "" 0 "$passed" "$all6"
+    only_case "display-2" "" 0 "$passed" "display-2-1 display-2-2"
     only_case "others" "" 0 "$passed" "others-1 others-2"
-    only_case "others simhost" simhost-1 1 "Tests failed against: $build/Tarvimotor.dll" "$all4"
-    only_case "others simhost" others-2 1 "Tests failed against: $scratch/other/Tarvimotor.dll" "$all4"
+    only_case "others display-1 display-2" display-1-1 1 "Tests failed against: $build/Tarvimotor.dll" "$all6"
+    only_case "others display-1 display-2" others-2 1 "Tests failed against: $scratch/other/Tarvimotor.dll" "$all6"
     only_case "" "" 1 "No test matches $only: nothing ran." ""
     [ "$status" -eq 0 ] && echo "PASS: with --only each part runs only the matching tests, none is noted as passed, and a run of none fails"
     ;;
 signals)
     # The runner is started as a terminal starts a command (INT at its
-    # default); each signal is sent once all five parts, a test in each and
+    # default); each signal is sent once all seven parts, a test in each and
     # the rebuild check's build run.
     for signal in INT TERM HUP; do
         hold="$scratch/hold-$signal"
         mkdir "$hold"
         HOLD=$hold PATH="$scratch/bin:$PATH" env --default-signal=INT \
-            sh "$scratch/scripts/run-tests.sh" --reproducible "$build" 2 "$scratch/other/Tarvimotor.dll" >"$scratch/out" 2>&1 &
+            sh "$scratch/scripts/run-tests.sh" --reproducible "$build" 4 "$scratch/other/Tarvimotor.dll" >"$scratch/out" 2>&1 &
         runner=$!
         runner_started=$(start_time "$runner")
         tenths=0
-        while [ "$(cat "$hold/ready" 2>/dev/null | wc -l)" -lt 11 ] || [ ! -s "$hold/build" ]; do
+        while [ "$(cat "$hold/ready" 2>/dev/null | wc -l)" -lt 15 ] || [ ! -s "$hold/build" ]; do
             tenths=$((tenths + 1))
             if [ "$tenths" -gt 100 ]; then
-                fail "$signal: not all five parts, their tests and the rebuild started: $(cat "$scratch/out")"
+                fail "$signal: not all seven parts, their tests and the rebuild started: $(cat "$scratch/out")"
                 break
             fi
             sleep 0.1
@@ -276,7 +286,7 @@ signals)
         [ "$tenths" -le 20 ] || fail "$signal: the runner took $tenths tenths of a second to end"
         heard=$(sort "$hold/heard" 2>/dev/null | tr '\n' ' ')
         want=""
-        for part in others-1 others-2 scripts-1 simhost-1 simhost-2; do
+        for part in others-1 others-2 scripts-1 display-1-1 display-2-1 display-1-2 display-2-2; do
             want="$want$signal $part
 $signal test-of-$part
 "
