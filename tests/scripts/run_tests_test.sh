@@ -284,6 +284,13 @@ signals)
         case $signal in INT) want=130 ;; TERM) want=143 ;; HUP) want=129 ;; esac
         [ "$got" -eq "$want" ] || fail "$signal: the runner ended with status $got, not $want: $(cat "$scratch/out")"
         [ "$tenths" -le 20 ] || fail "$signal: the runner took $tenths tenths of a second to end"
+        # The tests are not the runner's own children: it does not wait for
+        # them, and one may note what it heard just after the runner ended.
+        tenths_after=0
+        while [ "$(cat "$hold/heard" 2>/dev/null | wc -l)" -lt 14 ] && [ "$tenths_after" -le 300 ]; do
+            tenths_after=$((tenths_after + 1))
+            sleep 0.1
+        done
         heard=$(sort "$hold/heard" 2>/dev/null | tr '\n' ' ')
         want=""
         for part in others-1 others-2 scripts-1 display-1-1 display-2-1 display-1-2 display-2-2; do
