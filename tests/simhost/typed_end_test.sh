@@ -71,6 +71,28 @@ wait_for() {
     done
 }
 
+# The terminal the session runs on (the one script made for its child).
+terminal_device() {
+    for p in /proc/[0-9]*; do
+        read_stat "${p#/proc/}" && [ "$proc_ppid" = "$terminal" ] || continue
+        device=$(readlink "$p/fd/0" 2>/dev/null) || continue
+        case "$device" in /dev/pts/*) echo "$device"; return 0 ;; esac
+    done
+    return 1
+}
+# wait_raw TENTHS: true once Wine's console has taken the terminal (line
+# editing of its own: the terminal's is off). A line typed before would be
+# edited by the terminal, which makes the Enter typed a line feed, and Wine
+# then read it as Ctrl-J, not as Enter.
+wait_raw() {
+    tries=0
+    until device=$(terminal_device) && stty -a -F "$device" 2>/dev/null | grep -q -- "-icanon"; do
+        tries=$((tries + 1))
+        [ "$tries" -gt "$1" ] && return 1
+        sleep 0.1
+    done
+}
+
 # one_case NAME KEY: types a command, then KEY and Enter.
 one_case() {
     name=$1
@@ -91,6 +113,8 @@ one_case() {
     fail=""
     if ! wait_for 'simhost>' 600; then
         fail="; the session showed no prompt"
+    elif ! wait_raw 300; then
+        fail="; Wine's console did not take the terminal"
     else
         printf 'zap Alpha One\r' >&4
         if ! wait_for 'channel"AlphaOne"' 300; then
