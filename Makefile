@@ -109,7 +109,7 @@ only = $(strip $(value T))
 test: test-selection setup
 	@mkdir -p '$(BUILD)'
 	@$(SESSION) --first '$(MAKE) build llvm' '$(BUILD)' \
-	    sh scripts/run-tests.sh $(if $(only),--only '$(subst ','\'',$(value T))',--reproducible) '$(BUILD)' $(JOBS) '$(LLVM_BUILD)/Tarvimotor.dll'
+	    sh scripts/run-tests.sh $(if $(verbose),--verbose )$(if $(only),--only '$(subst ','\'',$(value T))',--reproducible) '$(BUILD)' $(JOBS) '$(LLVM_BUILD)/Tarvimotor.dll'
 
 test-selection:
 ifeq ($(origin T)$(only),command line)

@@ -22,16 +22,20 @@
 # ran, no DLL is noted as passed (the record is emptied as by every run), so
 # make dist packs nothing after it. The last line is the verdict; where it
 # is a pass, it names each test that did not run, with the reason the test
-# gave.
-#   run-tests.sh [--reproducible | --only REGEX] BUILD_DIR JOBS [OTHER_DLL...]
+# gave. Each part is said in one line once it has ended, with the log of
+# its tests; a part that failed shows its whole log, and with --verbose
+# every part does.
+#   run-tests.sh [--verbose] [--reproducible | --only REGEX] BUILD_DIR JOBS [OTHER_DLL...]
 usage() {
-    echo "usage: run-tests.sh [--reproducible | --only REGEX] BUILD_DIR JOBS [OTHER_DLL...]" >&2
+    echo "usage: run-tests.sh [--verbose] [--reproducible | --only REGEX] BUILD_DIR JOBS [OTHER_DLL...]" >&2
     echo "  (--reproducible: exactly one OTHER_DLL, built with the other toolchain)" >&2
     exit 2
 }
 set -u
 reproducible=no
 only=""
+verbose=""
+if [ "${1:-}" = --verbose ]; then verbose=yes; shift; fi
 case "${1:-}" in
     --reproducible) reproducible=yes; shift ;;
     --only) [ $# -ge 2 ] && [ -n "$2" ] || usage; only=$2; shift 2 ;;
@@ -181,10 +185,29 @@ has_tests() {
 none="No test of this part matches $only."
 any=no
 
-# All parts start now; the first one shows its output as it goes, the
-# others write logs, shown in turn once it has ended. The scripts' tests
-# test no DLL: they run in the first pass only, as a part of their own
-# beside the others in this session.
+# launch VAR DLL DIR OWN CTEST_OPTION...: starts the part of those tests
+# in the background, its output in DIR/tests.log; VAR is its process, or
+# none where the options and --only select no test (said in the log).
+launch() {
+    launch_var=$1 launch_dir=$3
+    mkdir -p "$launch_dir"
+    shift
+    if has_tests_of "$@"; then
+        part "$@" >"$launch_dir/tests.log" 2>&1 &
+        eval "$launch_var=\$!"
+        started $!
+        any=yes
+    else
+        echo "$none" >"$launch_dir/tests.log"
+        eval "$launch_var=none"
+    fi
+}
+# has_tests takes the options after the DLL, folder and OWN.
+has_tests_of() { shift 3; has_tests "$@"; }
+
+# All parts start now, each writing its log. The scripts' tests test no
+# DLL: they run in the first pass only, as a part of their own beside the
+# others in this session.
 displays=$((jobs / 2))
 [ "$displays" -ge 1 ] || displays=1
 [ "$displays" -le 8 ] || displays=8
@@ -195,10 +218,8 @@ for dll in "$build/Tarvimotor.dll" "$@"; do
         others="$build" own=yes
     else
         others="$build/pass-$n" own=no
-        mkdir -p "$others"
     fi
     if [ ! -f "$dll" ]; then
-        echo "There is no $dll to test." >"$build/pass-$n-display-1.log"
         eval "missing_$n=yes"
         continue
     fi
@@ -206,45 +227,12 @@ for dll in "$build/Tarvimotor.dll" "$@"; do
     k=0
     while [ "$k" -lt "$displays" ]; do
         k=$((k + 1))
-        display="$build/pass-$n-display-$k"
-        mkdir -p "$display"
-        if has_tests -L display -I "$k,,$displays"; then
-            part "$dll" "$display" "$own" -L display -I "$k,,$displays" >"$display/log" 2>&1 &
-            eval "display_${n}_$k=\$!"
-            started $!
-            any=yes
-        else
-            echo "$none" >"$display/log"
-            eval "display_${n}_$k=none"
-        fi
+        launch "display_${n}_$k" "$dll" "$build/pass-$n-display-$k" "$own" -L display -I "$k,,$displays"
     done
     if [ "$n" -eq 1 ]; then
-        scripts="$build/pass-1-scripts"
-        mkdir -p "$scripts"
-        if has_tests -L scripts; then
-            part "$dll" "$scripts" "$own" -L scripts >"$scripts/log" 2>&1 &
-            scripts_part=$!
-            started $!
-            any=yes
-        else
-            echo "$none" >"$scripts/log"
-            scripts_part=none
-        fi
+        launch scripts_part "$dll" "$build/pass-1-scripts" "$own" -L scripts
     fi
-    [ "$n" -gt 1 ] || echo "== Tests against $dll (the scripts' and those that show windows below)"
-    if ! has_tests -LE "scripts|display"; then
-        if [ "$n" -eq 1 ]; then echo "$none"; else echo "$none" >"$others/log"; fi
-        eval "others_$n=none"
-        continue
-    fi
-    if [ "$n" -eq 1 ]; then
-        part "$dll" "$others" "$own" -LE "scripts|display" &
-    else
-        part "$dll" "$others" "$own" -LE "scripts|display" >"$others/log" 2>&1 &
-    fi
-    eval "others_$n=\$!"
-    started $!
-    any=yes
+    launch "others_$n" "$dll" "$others" "$own" -LE "scripts|display"
 done
 if [ "$any" = no ] && [ -n "$only" ]; then
     echo "No test matches $only: nothing ran." >&2
@@ -255,42 +243,59 @@ if [ "$reproducible" = yes ]; then
     reproducible=$!
     started "$reproducible"
 fi
+echo "The tests run in parts side by side, those that show windows on $displays displays for each DLL;"
+echo "each part is noted here in turn once it has ended${verbose:+, with its log}."
+
+# collect PART TITLE DIR: waits for PART (a process, or none), then says
+# in a line how its tests went; where they failed (or with --verbose), its
+# whole log follows. False where it failed.
+collect() {
+    collect_status=0
+    if [ "$1" != none ] && ! reap "$1"; then collect_status=1; fi
+    collect_log="$3/tests.log"
+    if [ "$1" = none ]; then
+        echo "$2: $(cat "$collect_log")"
+    elif [ "$collect_status" -ne 0 ]; then
+        echo "== $2: FAILED (log: $collect_log)"
+        cat "$collect_log"
+    else
+        collect_count=$(sed -n 's/^100% tests passed, 0 tests failed out of \([0-9][0-9]*\)$/\1/p' "$collect_log")
+        collect_time=$(sed -n 's/^Total Test time (real) = *\([0-9][0-9]*\)\..*/\1/p' "$collect_log")
+        echo "$2: ${collect_count:-all} passed${collect_time:+ in $collect_time s} (log: $collect_log)"
+        if [ -n "$verbose" ]; then cat "$collect_log"; fi
+    fi
+    return "$collect_status"
+}
 
 failed=""
 skipped=""
 n=0
 for dll in "$build/Tarvimotor.dll" "$@"; do
     n=$((n + 1))
-    eval "others=\${others_$n:-} missing=\${missing_$n:-no}"
+    echo "== Against $dll"
+    eval "missing=\${missing_$n:-no}"
+    if [ "$missing" = yes ]; then
+        echo "There is no $dll to test."
+        failed="$failed $dll"
+        continue
+    fi
     ok=yes
-    if [ "$missing" = yes ]; then
-        ok=no
-    elif [ "$others" != none ] && ! reap "$others"; then
-        ok=no
-    fi
-    if [ "$n" -gt 1 ]; then
-        echo "== Tests against $dll (those that show windows below)"
-        cat "$build/pass-$n/log" 2>/dev/null
-        parts="pass-$n"
-    else
-        echo "== The scripts' tests"
-        if [ "$scripts_part" != none ] && ! reap "$scripts_part"; then ok=no; fi
-        cat "$build/pass-1-scripts/log"
+    if [ "$n" -eq 1 ]; then
+        collect "$others_1" "The plug-in's tests" "$build" || ok=no
+        collect "$scripts_part" "The scripts' tests" "$build/pass-1-scripts" || ok=no
         parts=". pass-1-scripts"
-    fi
-    if [ "$missing" = yes ]; then
-        cat "$build/pass-$n-display-1.log"
     else
-        k=0
-        while [ "$k" -lt "$displays" ]; do
-            k=$((k + 1))
-            eval "display=\${display_${n}_$k}"
-            echo "== Tests that show windows against $dll, on display $k of $displays"
-            if [ "$display" != none ] && ! reap "$display"; then ok=no; fi
-            cat "$build/pass-$n-display-$k/log"
-            parts="$parts pass-$n-display-$k"
-        done
+        eval "part=\$others_$n"
+        collect "$part" "The plug-in's tests" "$build/pass-$n" || ok=no
+        parts="pass-$n"
     fi
+    k=0
+    while [ "$k" -lt "$displays" ]; do
+        k=$((k + 1))
+        eval "part=\$display_${n}_$k"
+        collect "$part" "Those that show windows, on display $k of $displays" "$build/pass-$n-display-$k" || ok=no
+        parts="$parts pass-$n-display-$k"
+    done
     if [ "$ok" = no ]; then
         failed="$failed $dll"
     elif [ -z "$only" ]; then

@@ -157,6 +157,8 @@ echo llvm >"$scratch/other/Tarvimotor.dll"
 gnu="$(sha256sum <"$build/Tarvimotor.dll" | cut -c1-64)  $build/Tarvimotor.dll"
 llvm="$(sha256sum <"$scratch/other/Tarvimotor.dll" | cut -c1-64)  $scratch/other/Tarvimotor.dll"
 
+# The output of a run and the logs of its parts.
+logs() { cat "$scratch/out" "$build/tests.log" "$build"/pass-*/tests.log 2>/dev/null; }
 # case FAILING_PART STATUS LAST_LINE RECORD: the runner with FAILING_PART
 # failing ("" for none) ends with STATUS, its last line LAST_LINE, and
 # passed-dlls.sha256 holding RECORD. The part $skip_part skips two tests;
@@ -174,11 +176,22 @@ case_of() {
     [ "$last" = "$3" ] || fail "$what failing: the runner ends with [$last], not [$3]"
     record=$(cat "$build/passed-dlls.sha256" 2>/dev/null)
     [ "$record" = "$4" ] || fail "$what failing: passed-dlls.sha256 holds [$record], not [$4]"
+    logs >"$scratch/all"
     for part in "others tests of pass 1" "display-1 tests of pass 1" "display-2 tests of pass 1" \
         "scripts tests of pass 1" "others tests of pass 2" "display-1 tests of pass 2" "display-2 tests of pass 2"; do
-        grep -q "^ctest: the $part\$" "$scratch/out" || fail "$what failing: the $part did not run"
+        grep -q "^ctest: the $part\$" "$scratch/all" || fail "$what failing: the $part did not run"
     done
-    ! grep -q "^ctest: the scripts tests of pass 2" "$scratch/out" || fail "$what failing: the scripts' tests ran twice"
+    ! grep -q "^ctest: the scripts tests of pass 2" "$scratch/all" || fail "$what failing: the scripts' tests ran twice"
+    # Each part is a line; only a part that failed shows its log.
+    parts_said=$(grep -c ": 100 passed (log: .*/tests.log)\$" "$scratch/out")
+    if [ -z "$1" ] || [ "$1" = rebuild ]; then
+        [ "$parts_said" = 7 ] || fail "$what failing: $parts_said parts, not 7, are said to have passed: $(cat "$scratch/out")"
+        ! grep -q "^ctest: " "$scratch/out" || fail "$what failing: a part that passed showed its log"
+    else
+        [ "$parts_said" = 6 ] || fail "$what failing: $parts_said parts, not 6, are said to have passed: $(cat "$scratch/out")"
+        grep -q "^ctest: the .* tests of pass" "$scratch/out" && grep -q "^99% tests passed" "$scratch/out" ||
+            fail "$what failing: the log of the part that failed is not shown: $(cat "$scratch/out")"
+    fi
     [ "$status" -eq 0 ] || cat "$scratch/out" >&2
 }
 # only_case MATCHING FAILING_PART STATUS LAST_LINE PARTS: the runner with
@@ -197,12 +210,12 @@ only_case() {
     [ "$got" = "$3" ] || fail "$what: status $got, not $3"
     last=$(tail -n 1 "$scratch/out")
     [ "$last" = "$4" ] || fail "$what: the runner ends with [$last], not [$4]"
-    ran=$(sed -n 's/^ctest: the \([a-z0-9-]*\) tests of pass \([0-9]\) matching \[\(.*\)\]$/\1-\2 \3/p' "$scratch/out" | sort | tr '\n' ';')
+    ran=$(logs | sed -n 's/^ctest: the \([a-z0-9-]*\) tests of pass \([0-9]\) matching \[\(.*\)\]$/\1-\2 \3/p' | sort -u | tr '\n' ';')
     want=""
     for part in $5; do want="$want$part $only;"; done
     want=$(printf '%s' "$want" | tr ';' '\n' | sort | tr '\n' ';')
     [ "$ran" = "$want" ] || fail "$what: the parts that ran, with their regex: [$ran], not [$want]"
-    ! grep -q "^ctest: the .* tests of pass [0-9]\$" "$scratch/out" || fail "$what: a part ran all its tests"
+    ! logs | grep -q "^ctest: the .* tests of pass [0-9]\$" || fail "$what: a part ran all its tests"
     [ ! -e "$build/reproducible.log" ] || fail "$what: the rebuild check ran"
     record=$(cat "$build/passed-dlls.sha256" 2>/dev/null)
     [ ! -e "$build/passed-dlls.sha256" ] || fail "$what: passed-dlls.sha256 is there, holding [$record]"
