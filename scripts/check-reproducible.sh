@@ -11,7 +11,7 @@ fi
 gnu=$1
 llvm=$2
 source=$(CDPATH='' cd -- "$(dirname -- "$0")/.." && pwd)
-scratch=$(mktemp -d "${TMPDIR:-/tmp}/tarvimotor-again.XXXXXX")
+scratch=$(mktemp -d "${TARVIMOTOR_SCRATCH:-${TMPDIR:-/tmp}}/tarvimotor-again.XXXXXX")
 trap 'rm -rf "$scratch"' EXIT
 # A signal ends the script (and so its clean-up), not only the build it is in.
 trap 'exit 130' INT

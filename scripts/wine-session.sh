@@ -215,7 +215,7 @@ clear_run() {
         sort -rn | cut -d' ' -f2-); do
         umount -l -- "$(printf '%b' "$(printf '%s' "$mounted" | sed 's/\\\([0-7][0-7][0-7]\)/\\0\1/g')")" 2>/dev/null || true
     done
-    rm -rf "$build"/session-test.*
+    rm -rf "$build"/session-test.* "$build/test-scratch"
 }
 
 # What a killed session left: its commands' groups, its Wine processes, its
@@ -246,6 +246,11 @@ if [ -n "$record_started" ] && [ "$record_boot" = "$this_boot" ] && [ "$record_l
     end_run "$WINEPREFIX" "$record_started" || exit 1
 fi
 clear_run
+# The tests' scratch folders (see tests/scripts/scratch.sh): in the build
+# folder, so that what a test killed with its session left goes with the
+# session, or with the next one on the folder.
+mkdir -p "$build/test-scratch"
+export TARVIMOTOR_SCRATCH="$build/test-scratch"
 # Whatever this session starts starts in a later clock tick than this
 # script, so that the scans for its processes (those started after that
 # tick) never take a process that started in the same tick before it.

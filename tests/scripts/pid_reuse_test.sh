@@ -27,7 +27,7 @@ fi
 case=$1
 source=$2
 . "$source/scripts/processes.sh"
-scratch=$(mktemp -d "${TMPDIR:-/tmp}/tarvimotor-pid-reuse.XXXXXX") || exit 1
+scratch=$(mktemp -d "${TARVIMOTOR_SCRATCH:-${TMPDIR:-/tmp}}/tarvimotor-pid-reuse.XXXXXX") || exit 1
 # This shell is the first process of its id space: whatever is left there
 # ends with it.
 trap 'rm -rf "$scratch"' EXIT

@@ -1,9 +1,11 @@
 # Sourced by the tests of the scripts: scratch_folder NAME [PARENT] makes
-# the test's scratch folder $scratch in PARENT (the temporary folder where
-# none is given), removed however the test ends (INT, TERM and HUP end it
-# with their statuses); fail says a failure and keeps it in $status.
+# the test's scratch folder $scratch in PARENT (where none is given, the
+# scratch folder of the Wine session the test runs in, which goes with the
+# session however the test ends, else the temporary folder), removed
+# however the test ends (INT, TERM and HUP end it with their statuses);
+# fail says a failure and keeps it in $status.
 scratch_folder() {
-    scratch=$(mktemp -d "${2:-${TMPDIR:-/tmp}}/$1.XXXXXX") || exit 1
+    scratch=$(mktemp -d "${2:-${TARVIMOTOR_SCRATCH:-${TMPDIR:-/tmp}}}/$1.XXXXXX") || exit 1
     trap 'rm -rf "$scratch"' EXIT
     trap 'exit 129' HUP
     trap 'exit 130' INT

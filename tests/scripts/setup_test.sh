@@ -10,7 +10,7 @@
 #   setup_test.sh SOURCE_DIR
 set -u
 source=$1
-scratch=$(mktemp -d "${TMPDIR:-/tmp}/tarvimotor-setup-test.XXXXXX")
+scratch=$(mktemp -d "${TARVIMOTOR_SCRATCH:-${TMPDIR:-/tmp}}/tarvimotor-setup-test.XXXXXX")
 trap 'rm -rf "$scratch"' EXIT
 trap 'exit 129' HUP
 trap 'exit 130' INT

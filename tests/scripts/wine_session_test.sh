@@ -102,6 +102,8 @@ stale-lock)
         exit 1
     fi
     record=$(cat "$scratch/b/.wine-session.lock")
+    # A test of the killed session left its scratch folder.
+    mkdir "$scratch/b/test-scratch/tarvimotor-left.1" || fail "the session made no scratch folder for its tests"
     kill -KILL "$first"
     wait "$first" 2>/dev/null
     xvfb=$(echo "$record" | sed -n 's/^xvfb \([0-9]*\) .*/\1/p')
@@ -119,6 +121,7 @@ stale-lock)
     for m in $(members "$group"); do
         ! still_running "${m%:*}" "${m#*:}" || fail "the killed session's command (group $group) still runs"
     done
+    [ ! -e "$scratch/b/test-scratch/tarvimotor-left.1" ] || fail "the scratch folder a test of the killed session left is still there"
     nothing_left "after the next session"
     [ ! -s "$scratch/b/.wine-session.lock" ] || fail "the lock still holds a session: $(cat "$scratch/b/.wine-session.lock")"
     [ "$status" -eq 0 ] && echo "PASS: the next session ended the killed one's Xvfb, Wine server and command, and ran"

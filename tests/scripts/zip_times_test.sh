@@ -7,7 +7,7 @@
 #   zip_times_test.sh BUILD_DIR
 set -u
 build=$1
-scratch=$(mktemp -d "${TMPDIR:-/tmp}/tarvimotor-zip.XXXXXX") || exit 1
+scratch=$(mktemp -d "${TARVIMOTOR_SCRATCH:-${TMPDIR:-/tmp}}/tarvimotor-zip.XXXXXX") || exit 1
 trap 'rm -rf "$scratch"' EXIT
 trap 'exit 130' INT
 trap 'exit 143' TERM

@@ -15,7 +15,7 @@ if [ -z "$default" ]; then
     echo "FAIL: Wine did not name the default working directory" >&2
     exit 1
 fi
-scratch=$(mktemp -d "${TMPDIR:-/tmp}/tarvimotor-demo.XXXXXX") || exit 1
+scratch=$(mktemp -d "${TARVIMOTOR_SCRATCH:-${TMPDIR:-/tmp}}/tarvimotor-demo.XXXXXX") || exit 1
 mkdir -p "$default"
 # The user's own file back as it was, however this test ends.
 if [ -f "$default/Tarvimotor.ini" ]; then cp -p "$default/Tarvimotor.ini" "$scratch/saved.ini"; fi

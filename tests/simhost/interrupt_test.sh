@@ -9,7 +9,7 @@
 set -u
 build=$1
 . "$(dirname -- "$0")/../../scripts/processes.sh"
-scratch=$(mktemp -d "${TMPDIR:-/tmp}/tarvimotor-interrupt.XXXXXX")
+scratch=$(mktemp -d "${TARVIMOTOR_SCRATCH:-${TMPDIR:-/tmp}}/tarvimotor-interrupt.XXXXXX")
 # The simulator of the case that runs: its process and start, so that no
 # signal goes to another process that got its id once it was reaped.
 simhost=""
