@@ -3,12 +3,12 @@
 # misses goals on purpose (tests/bench/stand_in_plugin.cpp), by margins that
 # tell each threshold from a slip:
 #   slow    a whole run, short: 21 start and stop rounds, not 101, as they
-#           are most of a run's time (the middle one of 21 holds under load
-#           as that of 101 does); the Goto path about 1.25 x a send, the
-#           no-send path about 20% of one, start and stop about 1.25 x their
-#           profile calls, the traffic the fewest possible: each timing goal
-#           MISSED, the traffic MET, the exit status 1, the run marked as no
-#           full measurement;
+#           are most of a run's time (under load, the middle one of any 21
+#           rounds of a full run stayed clear of the goal); the Goto path
+#           about 1.25 x a send, the no-send path about 20% of one, start
+#           and stop about 1.25 x their profile calls, the traffic the
+#           fewest possible: each timing goal MISSED, the traffic MET, the
+#           exit status 1, the run marked as no full measurement;
 #   chatty  a smoke run (the traffic is judged there too): a Goto on every
 #           channel change, the traffic MISSED, the exit status 1;
 #   rounds  a short run of rounds it cannot take (fewer than a fifth each,
