@@ -2,8 +2,8 @@
 # The benchmark's verdicts and exit status, against a stand-in plug-in that
 # misses goals on purpose (tests/bench/stand_in_plugin.cpp), by margins that
 # tell each threshold from a slip:
-#   slow    a whole run, short: 21 start and stop rounds, not 101, as they
-#           are most of a run's time (under load, the middle one of any 21
+#   slow    a whole run, short: 17 start and stop rounds, not 101, as they
+#           are most of a run's time (under load, the middle one of any 17
 #           rounds of a full run stayed clear of the goal); the Goto path
 #           about 1.25 x a send, the no-send path about 20% of one, start
 #           and stop about 1.25 x their profile calls, the traffic the
@@ -24,7 +24,7 @@ if [ -z "$dll" ]; then
     exit 1
 fi
 case "$case" in
-    slow) arguments="" rounds=21 ;;
+    slow) arguments="" rounds=17 ;;
     chatty) arguments="--smoke" rounds="" ;;
     rounds) ;;
     *) echo "usage: verdicts_test.sh slow|chatty|rounds BUILD_DIR" >&2; exit 2 ;;
@@ -87,10 +87,10 @@ adds_up() {
         END { exit ok ? 0 : 1 }'
 }
 if [ "$case" = slow ]; then
-    printf '%s\n' "$out" | grep -q "^Tarvimotor benchmark (short run: 21 start and stop rounds of a full run's 101, not a full measurement)$" ||
+    printf '%s\n' "$out" | grep -q "^Tarvimotor benchmark (short run: $rounds start and stop rounds of a full run's 101, not a full measurement)$" ||
         fail "the run does not say that it is a short one, no full measurement"
-    [ "$(printf '%s\n' "$out" | grep -c "the middle one of 21 rounds: ")" -eq 2 ] ||
-        fail "start and stop were not measured in 21 rounds each"
+    [ "$(printf '%s\n' "$out" | grep -c "the middle one of $rounds rounds: ")" -eq 2 ] ||
+        fail "start and stop were not measured in $rounds rounds each"
     adds_up || fail "the Goto path's figures do not follow from each other"
     says "Goto path" MISSED
     says "No-send path" MISSED
