@@ -31,7 +31,7 @@ case "$case" in
 esac
 failed=0
 fail() {
-    echo "FAIL ($case): $*" >&2
+    printf 'FAIL (%s): %s\n' "$case" "$*" >&2
     failed=1
 }
 # bench ROUNDS [ARGUMENT]: the benchmark's output, without CRs, in $out and
@@ -46,6 +46,9 @@ bench() {
     out=$(printf '%s\n' "$out" | tr -d '\r')
 }
 if [ "$case" = rounds ]; then
+    # Refused before the plug-in is loaded: one that is not there makes a
+    # value let through fail at once, not start a run.
+    dll="$dll.absent"
     for refused in 4 101 1000 12x -3 " 21"; do
         bench "$refused"
         [ "$status" -eq 2 ] || fail "TARVIMOTOR_BENCH_ROUNDS='$refused': the status is $status, not 2"
