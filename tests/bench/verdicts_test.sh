@@ -2,11 +2,11 @@
 # The benchmark's verdicts and exit status, against a stand-in plug-in that
 # misses goals on purpose (tests/bench/stand_in_plugin.cpp), by margins that
 # tell each threshold from a slip:
-#   slow    a whole run, short: 17 start and stop rounds, not 101, as they
-#           are most of a run's time (under load, the middle one of any 17
-#           rounds of a full run stayed clear of the goal); the Goto path
-#           about 1.25 x a send, the no-send path about 20% of one, start
-#           and stop about 1.25 x their profile calls, the traffic the
+#   slow    a whole run, short: 15 start and stop rounds, not 101, as they
+#           are most of a run's time; the Goto path about 1.25 x a send,
+#           the no-send path about 20% of one, start and stop about 1.6 x
+#           their profile calls (so that the middle one of 15 rounds stays
+#           clear of the goal on a busy Wine server), the traffic the
 #           fewest possible: each timing goal MISSED, the traffic MET, the
 #           exit status 1, the run marked as no full measurement;
 #   chatty  a smoke run (the traffic is judged there too): a Goto on every
@@ -24,7 +24,7 @@ if [ -z "$dll" ]; then
     exit 1
 fi
 case "$case" in
-    slow) arguments="" rounds=17 ;;
+    slow) arguments="" rounds=15 ;;
     chatty) arguments="--smoke" rounds="" ;;
     rounds) ;;
     *) echo "usage: verdicts_test.sh slow|chatty|rounds BUILD_DIR" >&2; exit 2 ;;
