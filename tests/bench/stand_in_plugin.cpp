@@ -8,7 +8,9 @@
 //           and every eighth on the no-send path (such a message takes
 //           about one and a half times a Goto's send: a quarter of a send
 //           more on the first, a fifth of one on the second), and at start
-//           and stop a quarter more time than its own calls
+//           and stop three fifths more time than its own calls (a busy
+//           Wine server that slows a round's bare calls alone does not
+//           close that margin)
 //   chatty  a Goto on every channel change
 #include <stdint.h>
 #include <string.h>
@@ -36,12 +38,12 @@ double Now()
     return static_cast<double>(now.QuadPart) / static_cast<double>(frequency.QuadPart);
 }
 
-// Slow: a quarter more of the time since `since`.
-void QuarterMore(double since)
+// Slow: three fifths more of the time since `since`.
+void ThreeFifthsMore(double since)
 {
     if (g_misses != Misses::Slow)
         return;
-    double until = since + (Now() - since) * 1.25;
+    double until = since + (Now() - since) * 1.6;
     while (Now() < until) {
     }
 }
@@ -78,7 +80,7 @@ void* __cdecl On_Start(uint32_t, HWND host, uint32_t, uint32_t)
     g_host = host;
     ProfileCalls profile;
     g_position = g_positionAtStart = profile.ReadAll(g_satellites);
-    QuarterMore(start);
+    ThreeFifthsMore(start);
     return nullptr;
 }
 
@@ -92,7 +94,7 @@ void __cdecl On_Exit(void)
         wsprintfW(position, L"%d", g_position);
         profile.ReplaceWithOneChange(position);
     }
-    QuarterMore(start);
+    ThreeFifthsMore(start);
 }
 
 uint8_t __cdecl On_Channel_Change(ChannelBytes channel)

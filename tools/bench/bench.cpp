@@ -1,9 +1,14 @@
 // The benchmark: the plug-in's costs measured side by side with the bare
 // platform calls it cannot avoid, in one run.
 //   bench [--smoke]   --smoke: a few iterations, to prove it still runs
+// TARVIMOTOR_BENCH_ROUNDS=N (5 to 100) makes a whole run with N start and
+// stop rounds instead of 101: every goal judged as in a full run, the run
+// marked as no full measurement. The benchmark's own tests make their whole
+// run so, as the rounds are most of a run's time.
 #include <stdarg.h>
 #include <stdint.h>
 #include <stdio.h>
+#include <stdlib.h>
 #include <string.h>
 #include <windows.h>
 
@@ -121,6 +126,11 @@ void Verdict(std::vector<bool>& verdicts, const char* goal, bool met, bool smoke
 // The spread is the same figure taken from each fifth of the run alone.
 const int PARTS = 5;
 
+// The start and stop rounds of a full run, and the fewest of a short one:
+// one a fifth.
+const int FULL_ROUNDS = 101;
+const int FEWEST_ROUNDS = PARTS;
+
 // The fastest of samples [from, to).
 double Fastest(const std::vector<double>& samples, size_t from, size_t to)
 {
@@ -174,6 +184,20 @@ int ReadArguments(int argc, char** argv, bool& smoke)
     }
     smoke = argc > 1 && strcmp(argv[1], "--smoke") == 0;
     return -1;
+}
+
+// The start and stop rounds of a whole run: those TARVIMOTOR_BENCH_ROUNDS
+// names (a short run), else a full run's; 0 where it names no number from
+// FEWEST_ROUNDS to one fewer than a full run's.
+int StartStopRounds()
+{
+    const std::string named = EnvironmentValue(L"TARVIMOTOR_BENCH_ROUNDS");
+    if (named.empty())
+        return FULL_ROUNDS;
+    if (named.size() > 3 || named.find_first_not_of("0123456789") != std::string::npos)
+        return 0;
+    const int rounds = atoi(named.c_str());
+    return rounds >= FEWEST_ROUNDS && rounds < FULL_ROUNDS ? rounds : 0;
 }
 
 // The DLL that TARVIMOTOR_DLL names (as for the tests), else the one next
@@ -258,9 +282,9 @@ struct Plugin {
 // sample of the channel change makes, the host window, the plug-in, and the
 // verdicts so far.
 struct Run {
-    explicit Run(bool smokeRun)
-        : smoke(smokeRun), samples(smoke ? 20 : 2000), callsPerSample(256), startStopRounds(smoke ? 5 : 101),
-          traceLength(smoke ? 500 : 10000)
+    Run(bool smokeRun, int wholeRunRounds)
+        : smoke(smokeRun), samples(smoke ? 20 : 2000), callsPerSample(256),
+          startStopRounds(smoke ? 5 : wholeRunRounds), traceLength(smoke ? 500 : 10000)
     {
     }
 
@@ -463,7 +487,14 @@ int main(int argc, char** argv)
     int status = ReadArguments(argc, argv, smoke);
     if (status >= 0)
         return status;
-    Run run(smoke);
+    const int rounds = StartStopRounds();
+    if (rounds == 0) {
+        fprintf(stderr, "bench: TARVIMOTOR_BENCH_ROUNDS must be a whole number from %d to %d (the start and stop "
+                        "rounds of a short run), not %s\n",
+                FEWEST_ROUNDS, FULL_ROUNDS - 1, EnvironmentValue(L"TARVIMOTOR_BENCH_ROUNDS").c_str());
+        return 2;
+    }
+    Run run(smoke, rounds);
     const std::string dll = PluginPath();
     const std::string dir = EnterScratchFolder();
     run.host = CreateHostWindow();
@@ -474,7 +505,14 @@ int main(int argc, char** argv)
         return 1;
     }
 
-    printf("Tarvimotor benchmark%s\n\n", smoke ? " (smoke run: figures mean nothing)" : "");
+    if (smoke)
+        printf("Tarvimotor benchmark (smoke run: figures mean nothing)\n\n");
+    else if (run.startStopRounds != FULL_ROUNDS)
+        printf("Tarvimotor benchmark (short run: %d start and stop rounds of a full run's %d, not a full "
+               "measurement)\n\n",
+               run.startStopRounds, FULL_ROUNDS);
+    else
+        printf("Tarvimotor benchmark\n\n");
     ChannelChangeFigures figures = MeasureChannelChange(run);
     MeasureStartAndStop(run);
     // Loaded afresh for the traffic: the first Goto is pending again.
