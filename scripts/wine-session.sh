@@ -205,8 +205,12 @@ hurry_below() {
     done
 }
 # What the tests of a run leave in the build folder of its session, once
-# none of them runs: what they mounted there, and their own
-# sessions' folders beside the prefix.
+# none of them runs: what they mounted there, their own sessions' folders
+# beside the prefix, their scratch folders, and those the test programs
+# make in the prefix's temporary folder (tarvimotor-PROCESS-N: one a test
+# killed in the middle left, which every copy of the prefix would take
+# along; not the simulator's working folder, which keeps a rehearsal's
+# settings).
 clear_run() {
     # Mount points as /proc lists them: a space, tab, newline or backslash
     # as \ and three octal digits; the deepest first.
@@ -215,7 +219,7 @@ clear_run() {
         sort -rn | cut -d' ' -f2-); do
         umount -l -- "$(printf '%b' "$(printf '%s' "$mounted" | sed 's/\\\([0-7][0-7][0-7]\)/\\0\1/g')")" 2>/dev/null || true
     done
-    rm -rf "$build"/session-test.* "$build/test-scratch"
+    rm -rf "$build"/session-test.* "$build/test-scratch" "$WINEPREFIX"/drive_c/users/*/Temp/tarvimotor-[0-9]*-[0-9]*
 }
 
 # What a killed session left: its commands' groups, its Wine processes, its

@@ -104,6 +104,11 @@ stale-lock)
     record=$(cat "$scratch/b/.wine-session.lock")
     # A test of the killed session left its scratch folder.
     mkdir "$scratch/b/test-scratch/tarvimotor-left.1" || fail "the session made no scratch folder for its tests"
+    # And a test program's scratch folder in the prefix's temporary folder,
+    # beside the simulator's working folder, which stays.
+    temp=$(ls -d "$scratch/b/wineprefix/drive_c/users"/*/Temp | head -n 1)
+    mkdir -p "$temp/tarvimotor-4242-1/inner" "$temp/tarvimotor-simhost" && : >"$temp/tarvimotor-simhost/Tarvimotor.ini" ||
+        fail "no temporary folder in the prefix"
     kill -KILL "$first"
     wait "$first" 2>/dev/null
     xvfb=$(echo "$record" | sed -n 's/^xvfb \([0-9]*\) .*/\1/p')
@@ -122,6 +127,8 @@ stale-lock)
         ! still_running "${m%:*}" "${m#*:}" || fail "the killed session's command (group $group) still runs"
     done
     [ ! -e "$scratch/b/test-scratch/tarvimotor-left.1" ] || fail "the scratch folder a test of the killed session left is still there"
+    [ ! -e "$temp/tarvimotor-4242-1" ] || fail "the scratch folder a test program of the killed session left in the prefix is still there"
+    [ -f "$temp/tarvimotor-simhost/Tarvimotor.ini" ] || fail "the simulator's working folder in the prefix was removed"
     nothing_left "after the next session"
     [ ! -s "$scratch/b/.wine-session.lock" ] || fail "the lock still holds a session: $(cat "$scratch/b/.wine-session.lock")"
     [ "$status" -eq 0 ] && echo "PASS: the next session ended the killed one's Xvfb, Wine server and command, and ran"
