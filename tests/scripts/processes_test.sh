@@ -37,7 +37,9 @@ stand_in() {
     pid_started=$(start_time "$pid")
     stand_ins="$stand_ins $pid:$pid_started"
     tenths=0
-    until grep -qsz '^sleep$' "/proc/$pid/cmdline"; do
+    # (Its environment, not its command line: env's own holds "sleep" too,
+    # before env has set the entry and become sleep.)
+    until environ_holds "/proc/$pid/environ" "$entry"; do
         tenths=$((tenths + 1))
         if [ "$tenths" -gt 100 ]; then
             echo "FAIL: the stand-in with $entry did not start" >&2
