@@ -145,15 +145,15 @@ protected:
         return script;
     }
     DialogScript Session(bool twoDialogs) { return twoDialogs ? TwoDialogs() : OneDialog(); }
-    // How far a session is, the same in every run of it whatever the
-    // plug-in does: a moment begins with each control made and with each
-    // of the user's actions (opening the inner dialog is one); the messages
-    // the dialog handles after an action are of its moment.
+    // How far the test's one session is, the same in every run of it
+    // whatever the plug-in does: a moment begins with each control made and
+    // with each of the user's actions (opening the inner dialog is one);
+    // the messages the dialog handles after an action are of its moment.
     int Moment() const { return hook.ControlsMade() + actions; }
 
     std::unique_ptr<GuardedHeap> heap;
     ControlMessageHook hook{ host.Window() };
-    int actions = 0; // of the session's script begun so far
+    int actions = 0; // of the sessions' scripts, begun so far in this test
 };
 
 // One session, and the messages of the dialog's calls stopped in: those
@@ -225,8 +225,8 @@ protected:
     std::unique_ptr<ReplacedImport> calls[7];
 };
 
-// A stretch of one session: its moments from `from` up to `to` (none: to
-// its end).
+// A stretch of one session: its moments from `from` up to, not with, `to`
+// (TO_THE_END: to its end).
 struct StretchCase {
     const char* name;
     bool twoDialogs;
