@@ -185,7 +185,7 @@ std::vector<OwnCallsCase> OwnCallsCases()
         { "OneDialogStops", false, false, 4 },
         { "OneDialogStopsAndStarts", false, true, 5 },
         { "TwoDialogsStop", true, false, 8 },
-        { "TwoDialogsStopAndStart", true, true, 9 },
+        { "TwoDialogsStopAndStart", true, true, 11 },
     };
     std::vector<OwnCallsCase> cases;
     for (const auto& session : sessions)
