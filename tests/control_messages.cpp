@@ -47,6 +47,8 @@ LRESULT CALLBACK ControlMessageHook::OnMessage(int code, WPARAM wParam, LPARAM l
     if (code == HC_ACTION && self != nullptr) {
         const CWPSTRUCT* sent = reinterpret_cast<const CWPSTRUCT*>(lParam);
         if (self->IsControlOfAPluginDialog(sent->hwnd)) {
+            if (sent->message == WM_CREATE)
+                ++self->m_made;
             if ((!self->m_counted || self->m_counted()) && ++self->m_seen == self->m_onNumber)
                 RunOnce(self->m_onNumberCallBack);
             if (sent->message == self->m_message && GetDlgCtrlID(sent->hwnd) == self->m_control &&

@@ -40,6 +40,9 @@ public:
     // (and for which `counted` held, when one is set).
     int Seen() const { return m_seen; }
     void CountOnly(std::function<bool()> counted) { m_counted = counted; }
+    // Controls made so far (the WM_CREATE each receives, counted before the
+    // call-backs of that message run): how far the making of a dialog is.
+    int ControlsMade() const { return m_made; }
 
 private:
     static LRESULT CALLBACK OnMessage(int code, WPARAM wParam, LPARAM lParam);
@@ -49,6 +52,7 @@ private:
     HHOOK m_hook;
     std::function<bool()> m_counted;
     int m_seen = 0;
+    int m_made = 0;
     int m_onNumber = 0;
     std::function<void()> m_onNumberCallBack;
     UINT m_message = 0;

@@ -3,6 +3,8 @@
 // works only on the instance running at that moment, and on nothing when
 // none runs.
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "config_dialog_fixture.h"
 #include "failing_allocation.h"
@@ -194,8 +196,36 @@ INSTANTIATE_TEST_SUITE_P(Objects, StartOutOfMemoryWhileTheDialogIsOpen, testing:
 // window receives during a whole session of the dialog in turn: while the
 // dialog is made, at every step, inside every request, inside a channel
 // change it reports. No run may crash, write freed memory or leave the
-// dialog open.
-class DialogStoppedAtAnyMessage : public DialogWithAHostThatStopsThePlugin, public testing::WithParamInterface<bool> {
+// dialog open. The messages are shared out among tests of a few seconds:
+// the one with `first` k of `every` 3 takes the messages 3n+k.
+namespace {
+
+struct AnyMessageCase {
+    std::string name;
+    bool restart;
+    int every;
+    int first;
+};
+
+void PrintTo(const AnyMessageCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+std::vector<AnyMessageCase> AnyMessageCases()
+{
+    const int every = 3;
+    std::vector<AnyMessageCase> cases;
+    for (bool restart : { false, true })
+        for (int first = 1; first <= every; ++first)
+            cases.push_back({ std::string(restart ? "StopsAndStarts" : "Stops") + "AtMessage" + std::to_string(every) +
+                                  "nPlus" + std::to_string(first),
+                              restart, every, first });
+    return cases;
+}
+
+class DialogStoppedAtAnyMessage : public DialogWithAHostThatStopsThePlugin,
+                                  public testing::WithParamInterface<AnyMessageCase> {
 protected:
     DialogScript WholeSession()
     {
@@ -223,9 +253,12 @@ protected:
     }
 };
 
+} // namespace
+
 TEST_P(DialogStoppedAtAnyMessage, IsNoCrash)
 {
-    const bool restart = GetParam();
+    const AnyMessageCase& c = GetParam();
+    ASSERT_TRUE(c.every > 0 && c.first >= 1 && c.first <= c.every) << "no share of the messages";
     // A read of freed memory, too, ends the program at once.
     std::unique_ptr<GuardedHeap> heap(new GuardedHeap(plugin.Module()));
     ASSERT_TRUE(heap->InPlace()) << "the DLL's heap functions were not replaced";
@@ -235,8 +268,15 @@ TEST_P(DialogStoppedAtAnyMessage, IsNoCrash)
     // than the whole session of the dialog under Wine).
     WriteSettings("[Parameters]\nPosition=3\nAutoDrive=On\n[SatPositions]\n3=192\n5=130\n");
     ASSERT_TRUE(SetFileAttributesA(SettingsPath().c_str(), FILE_ATTRIBUTE_READONLY));
+    // The first session of a program is another: the host window is not
+    // active yet when it begins. Every stopped one comes after another.
+    Start();
+    EXPECT_EQ("", RunDialog(script)) << "the session with no stop";
+    plugin.Exit();
+    host.Clear();
     int stops = 0;
-    for (int message = 1;; ++message) {
+    int messages = 0; // of the session, as the last run, in which none was stopped, counted them
+    for (int message = c.first;; message += c.every) {
         ASSERT_LT(message, 5000) << "the session does not end";
         GuardedHeap::SetContext("stopped at host message " + std::to_string(message));
         Start();
@@ -246,13 +286,15 @@ TEST_P(DialogStoppedAtAnyMessage, IsNoCrash)
             called = true;
             plugin.Exit();
             freed.Claim();
-            if (restart)
+            if (c.restart)
                 Start();
         });
         std::string result = RunDialog(script);
         plugin.Exit();
-        if (!called)
-            break; // the session has fewer messages: every one was tried
+        if (!called) {
+            messages = host.MessagesSeen();
+            break; // the session has fewer messages: every one of the share was tried
+        }
         ++stops;
         EXPECT_TRUE(result.empty() || result == "the dialog did not open") << "at message " << message << ": " << result;
         EXPECT_EQ("", freed.Overwritten()) << "at message " << message;
@@ -260,10 +302,13 @@ TEST_P(DialogStoppedAtAnyMessage, IsNoCrash)
         host.Clear();
     }
     heap.reset(); // every block freed: the plug-in was stopped
-    EXPECT_GT(stops, 20) << "the session reached the host with too few messages to tell";
+    EXPECT_GT(messages, 20) << "the session reached the host with too few messages to tell";
+    // A message of the share that a run did not reach, though the session
+    // has it, was never tried.
+    EXPECT_EQ(messages < c.first ? 0 : (messages - c.first) / c.every + 1, stops)
+        << "runs stopped at the messages " << c.first << ", " << c.first + c.every << ", ... of a session of "
+        << messages;
 }
 
-INSTANTIATE_TEST_SUITE_P(Host, DialogStoppedAtAnyMessage, testing::Values(false, true),
-                         [](const testing::TestParamInfo<bool>& param) {
-                             return std::string(param.param ? "StopsAndStarts" : "Stops");
-                         });
+INSTANTIATE_TEST_SUITE_P(Host, DialogStoppedAtAnyMessage, testing::ValuesIn(AnyMessageCases()),
+                         [](const testing::TestParamInfo<AnyMessageCase>& param) { return param.param.name; });

@@ -78,6 +78,8 @@ public:
         m_onNumber = count;
         m_onNumberCallBack = callBack;
     }
+    // Messages the window received since the last CallBackOnMessageNumber.
+    int MessagesSeen() const { return m_messagesSeen; }
 
 private:
     static LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
