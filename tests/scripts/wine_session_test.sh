@@ -10,7 +10,8 @@
 # of the Wine prefix of the session it runs in.
 #   wine_session_test.sh CASE SOURCE_DIR [BUILD_DIR]
 #   CASE: stale-lock | same-instant | signals | make-test-signals |
-#         no-leftovers (needs BUILD_DIR) | stale-stand-ins | copied-checkout
+#         no-leftovers | many-no-leftovers (need BUILD_DIR) | stale-stand-ins |
+#         copied-checkout
 set -u
 if [ $# -lt 2 ] || [ $# -gt 3 ]; then
     echo "usage: wine_session_test.sh CASE SOURCE_DIR [BUILD_DIR]" >&2
@@ -236,53 +237,57 @@ make-test-signals)
     done
     [ "$status" -eq 0 ] && echo "PASS: Ctrl-C and TERM ended make test and all it started"
     ;;
-no-leftovers)
-    # Short sessions on fresh prefixes, ten side by side, thirty in all,
-    # each with the desktop keeper of the build: once they have ended, no
-    # process of any of their prefixes runs, also a little later (Wine
-    # starts services with a double fork and in sessions of their own, and
-    # a late one may bring up a new Wine server).
+no-leftovers | many-no-leftovers)
+    # Short sessions on fresh prefixes side by side, each with the desktop
+    # keeper of the build: ten, one of which leaves a late service, or
+    # twenty. Once they have ended, no process of any of their prefixes
+    # runs, also a little later (Wine starts services with a double fork and
+    # in sessions of their own, and a late one may bring up a new Wine
+    # server).
     if [ -z "$build" ] || [ ! -f "$build/keep_desktop.exe" ]; then
         echo "FAIL: no keep_desktop.exe in the build folder '$build'" >&2
         exit 1
     fi
-    for round in 1 2 3; do
-        pids=""
-        for side in 1 2 3 4 5 6 7 8 9 10; do
-            # Half of them run no Wine program of their own. One of those
-            # leaves a process of its prefix that the Wine server knows
-            # nothing of, started by a double fork in a session of its own
-            # (as Wine starts its services), which no group kill reaches:
-            # only the session's own look for its prefix can end it.
-            if [ "$round-$side" = 1-1 ]; then
-                # (It writes its id once it is out of the command's group.)
-                set -- sh -c 'setsid sh -c "echo \$\$ >\"\$1\"; exec sleep 300" sh "$1" </dev/null >/dev/null 2>&1 &
-                    while [ ! -s "$1" ]; do sleep 0.05; done' sh "$scratch/service"
-            elif [ $((side % 2)) -eq 1 ]; then
-                set -- true
-            else
-                set -- wine cmd /c echo ran
-            fi
-            folder "s$round-$side"
-            sh "$session" --keep-desktop "$build/keep_desktop.exe" "$scratch/s$round-$side" "$@" \
-                >"$scratch/s$round-$side.log" 2>&1 &
-            pids="$pids $!:$(start_time $!)"
-        done
-        side=0
-        for pid in $pids; do
-            side=$((side + 1))
-            if [ "$(wait_end "${pid%:*}" 600)" -gt 600 ]; then
-                fail "session $round-$side did not end within a minute"
-                signal_process KILL "${pid%:*}" "${pid#*:}"
-            fi
-            wait "${pid%:*}" || fail "session $round-$side ended with status $?: $(cat "$scratch/s$round-$side.log")"
-        done
+    if [ "$case" = no-leftovers ]; then sides=10; else sides=20; fi
+    pids=""
+    side=0
+    while [ "$side" -lt "$sides" ]; do
+        side=$((side + 1))
+        # Half of them run no Wine program of their own. One of those
+        # leaves a process of its prefix that the Wine server knows
+        # nothing of, started by a double fork in a session of its own
+        # (as Wine starts its services), which no group kill reaches:
+        # only the session's own look for its prefix can end it.
+        if [ "$case-$side" = no-leftovers-1 ]; then
+            # (It writes its id once it is out of the command's group.)
+            set -- sh -c 'setsid sh -c "echo \$\$ >\"\$1\"; exec sleep 300" sh "$1" </dev/null >/dev/null 2>&1 &
+                while [ ! -s "$1" ]; do sleep 0.05; done' sh "$scratch/service"
+        elif [ $((side % 2)) -eq 1 ]; then
+            set -- true
+        else
+            set -- wine cmd /c echo ran
+        fi
+        folder "s$side"
+        sh "$session" --keep-desktop "$build/keep_desktop.exe" "$scratch/s$side" "$@" \
+            >"$scratch/s$side.log" 2>&1 &
+        pids="$pids $!:$(start_time $!)"
     done
-    [ -s "$scratch/service" ] || fail "the stand-in for a Wine service did not start: nothing to show"
-    nothing_left "the thirty sessions have ended"
+    side=0
+    for pid in $pids; do
+        side=$((side + 1))
+        if [ "$(wait_end "${pid%:*}" 600)" -gt 600 ]; then
+            fail "session $side did not end within a minute"
+            signal_process KILL "${pid%:*}" "${pid#*:}"
+        fi
+        wait "${pid%:*}" || fail "session $side ended with status $?: $(cat "$scratch/s$side.log")"
+    done
+    if [ "$case" = no-leftovers ]; then
+        [ -s "$scratch/service" ] || fail "the stand-in for a Wine service did not start: nothing to show"
+    fi
+    nothing_left "the $sides sessions have ended"
     sleep 3
-    nothing_left "three seconds after the thirty sessions"
-    [ "$status" -eq 0 ] && echo "PASS: thirty short sessions on fresh prefixes left no process of their prefixes"
+    nothing_left "three seconds after the $sides sessions"
+    [ "$status" -eq 0 ] && echo "PASS: $sides short sessions on fresh prefixes left no process of their prefixes"
     ;;
 stale-stand-ins)
     # The record of a killed session names its Xvfb and its command's group.
