@@ -12,7 +12,7 @@
 # BUILD_DIR/pass-N-display-K whose CTestTestfile.cmake points at the build's
 # tests. DISPLAYS is half of JOBS (at least 1, at most 8). The tests of the
 # scripts (label scripts) test no DLL: they run once, as a part of their own
-# beside the first pass's others in this session (folder
+# beside the first pass's others, in a session of their own (folder
 # BUILD_DIR/pass-1-scripts). With --reproducible, check-reproducible.sh
 # checks the build's DLL and the one other DLL beside them. Each DLL that
 # passes is noted with its SHA-256, taken before its run, in
@@ -110,9 +110,10 @@ aside() {
 }
 
 # part DLL DIR OWN CTEST_OPTION...: the tests the options select, against
-# DLL, with the ctest folder DIR: the build itself or the first pass's
-# scripts' folder, in this session, or a pass folder in a session of its
-# own. OWN: yes for the build's own DLL, which TARVIMOTOR_DLL does not name
+# DLL, with the ctest folder DIR: the build itself, in this session, or a
+# part's folder in a session of its own (so the scripts' tests too, which
+# copy their session's prefix: another part's scratch folders in it would
+# go with every copy). OWN: yes for the build's own DLL, which TARVIMOTOR_DLL does not name
 # then. Each part notes its results in DIR/tests.xml. Run in the background
 # only (it ends in exec: the subshell becomes ctest or the session).
 part() {
@@ -127,7 +128,7 @@ part() {
     junit="$(CDPATH='' cd -- "$dir" && pwd)/tests.xml"
     rm -f "$junit"
     set -- --test-dir "$dir" --output-on-failure --no-tests=error --output-junit "$junit" -j "$jobs" "$@"
-    if [ "$dir" = "$build" ] || [ "$dir" = "$build/pass-1-scripts" ]; then
+    if [ "$dir" = "$build" ]; then
         exec setsid $default_int ctest "$@"
     fi
     exec setsid $default_int sh "$here/wine-session.sh" --keep-desktop "$build/keep_desktop.exe" \

@@ -84,6 +84,7 @@ shared)
         while IFS= read -r own; do cp -p "$own" "$own.own" && mv -f "$own.own" "$own"; done
     prefix="$scratch/pass/wineprefix"
     cp -p "$source/user.reg" "$scratch/user.reg.before"
+    whole_before=$(cat "$source/.whole")
     run_shared() {
         out=$(sh "$session" --share-prefix "$source" "$scratch/pass" \
             wine reg add 'HKCU\Software\Tarvimotor\Shared' /v Written /d "$1" /f 2>&1)
@@ -101,7 +102,7 @@ shared)
     done
     grep -q 'Written.*first' "$prefix/user.reg" || fail "the shared prefix's registry does not hold what was written"
     cmp -s "$source/user.reg" "$scratch/user.reg.before" || fail "the write to the shared prefix's registry changed the other's"
-    [ -z "$(cat "$source/.whole")" ] || fail "the other prefix's .whole was changed: $(cat "$source/.whole")"
+    [ "$(cat "$source/.whole")" = "$whole_before" ] || fail "the other prefix's .whole was changed: $(cat "$source/.whole")"
     # The time stamps differ, as after Wine has updated the other prefix.
     # (The shared prefix's own is changed: a prefix whose stamp is not
     # Wine's own is updated by Wine, which writes the files it shares.)

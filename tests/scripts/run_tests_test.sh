@@ -92,11 +92,15 @@ if [ "$list" = yes ]; then
     esac
     exit 0
 fi
-case "$dir" in
-    */pass-*-display-*) n=${dir##*/pass-}; n=${n%-display-*} ;;
-    */pass-*-scripts) n=${dir##*/pass-}; n=${n%-scripts} ;;
-    */pass-*) n=${dir##*/pass-} ;;
-    *) n=1 ;;
+# (The folder within the test's build folder, "the build", whatever the
+# folders above it are named.)
+part=${dir##*/the build}
+case "$part" in
+    /pass-*-display-*) n=${part#/pass-}; n=${n%-display-*} ;;
+    /pass-*-scripts) n=${part#/pass-}; n=${n%-scripts} ;;
+    /pass-*) n=${part#/pass-} ;;
+    "") n=1 ;;
+    *) echo "ctest: a part in $dir" >&2; exit 9 ;;
 esac
 [ "$label" = others ] || [ "$label" = scripts ] || [ "$dir" != "${dir%-display-${label#display-}}" ] ||
     { echo "ctest: the $label tests run in $dir" >&2; exit 9; }
