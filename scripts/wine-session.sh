@@ -207,7 +207,8 @@ hurry_below() {
 # What the tests of a run leave in the build folder of its session, once
 # none of them runs: what they mounted there, their own sessions' folders
 # beside the prefix, their scratch folders, and those the test programs
-# make in the prefix's temporary folder (tarvimotor-PROCESS-N: one a test
+# make in the prefix's temporary folder (users/NAME/Temp up to Wine 8,
+# users/NAME/AppData/Local/Temp since; tarvimotor-PROCESS-N: one a test
 # killed in the middle left, which every copy of the prefix would take
 # along; not the simulator's working folder, which keeps a rehearsal's
 # settings).
@@ -219,7 +220,8 @@ clear_run() {
         sort -rn | cut -d' ' -f2-); do
         umount -l -- "$(printf '%b' "$(printf '%s' "$mounted" | sed 's/\\\([0-7][0-7][0-7]\)/\\0\1/g')")" 2>/dev/null || true
     done
-    rm -rf "$build"/session-test.* "$build/test-scratch" "$WINEPREFIX"/drive_c/users/*/Temp/tarvimotor-[0-9]*-[0-9]*
+    rm -rf "$build"/session-test.* "$build/test-scratch" "$WINEPREFIX"/drive_c/users/*/Temp/tarvimotor-[0-9]*-[0-9]* \
+        "$WINEPREFIX"/drive_c/users/*/AppData/Local/Temp/tarvimotor-[0-9]*-[0-9]*
 }
 
 # What a killed session left: its commands' groups, its Wine processes, its

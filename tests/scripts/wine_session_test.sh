@@ -107,9 +107,16 @@ stale-lock)
     mkdir "$scratch/b/test-scratch/tarvimotor-left.1" || fail "the session made no scratch folder for its tests"
     # And a test program's scratch folder in the prefix's temporary folder,
     # beside the simulator's working folder, which stays.
-    temp=$(ls -d "$scratch/b/wineprefix/drive_c/users"/*/Temp | head -n 1)
-    mkdir -p "$temp/tarvimotor-4242-1/inner" "$temp/tarvimotor-simhost" && : >"$temp/tarvimotor-simhost/Tarvimotor.ini" ||
-        fail "no temporary folder in the prefix"
+    # (users/NAME/Temp up to Wine 8, users/NAME/AppData/Local/Temp since.)
+    temp=""
+    for candidate in "$scratch/b/wineprefix/drive_c/users"/*/Temp "$scratch/b/wineprefix/drive_c/users"/*/AppData/Local/Temp; do
+        if [ -d "$candidate" ]; then temp=$candidate; fi
+    done
+    if [ -z "$temp" ]; then
+        fail "no temporary folder in the prefix $scratch/b/wineprefix"
+        temp="$scratch/no-temp"
+    fi
+    mkdir -p "$temp/tarvimotor-4242-1/inner" "$temp/tarvimotor-simhost" && : >"$temp/tarvimotor-simhost/Tarvimotor.ini"
     kill -KILL "$first"
     wait "$first" 2>/dev/null
     xvfb=$(echo "$record" | sed -n 's/^xvfb \([0-9]*\) .*/\1/p')
