@@ -113,8 +113,8 @@ aside() {
 # DLL, with the ctest folder DIR: the build itself, in this session, or a
 # part's folder in a session of its own (so the scripts' tests too, which
 # copy their session's prefix: another part's scratch folders in it would
-# go with every copy). OWN: yes for the build's own DLL, which TARVIMOTOR_DLL does not name
-# then. Each part notes its results in DIR/tests.xml. Run in the background
+# go with every copy). OWN: yes for the build's own DLL, which
+# TARVIMOTOR_DLL does not name then. Each part notes its results in DIR/tests.xml. Run in the background
 # only (it ends in exec: the subshell becomes ctest or the session).
 part() {
     dll=$1 dir=$2 own=$3
@@ -207,8 +207,7 @@ launch() {
 has_tests_of() { shift 3; has_tests "$@"; }
 
 # All parts start now, each writing its log. The scripts' tests test no
-# DLL: they run in the first pass only, as a part of their own beside the
-# others in this session.
+# DLL: they run in the first pass only, as a part of their own.
 displays=$((jobs / 2))
 [ "$displays" -ge 1 ] || displays=1
 [ "$displays" -le 8 ] || displays=8
@@ -281,14 +280,12 @@ for dll in "$build/Tarvimotor.dll" "$@"; do
         continue
     fi
     ok=yes
+    if [ "$n" -eq 1 ]; then others="$build" parts="."; else others="$build/pass-$n" parts="pass-$n"; fi
+    eval "part=\$others_$n"
+    collect "$part" "The plug-in's tests" "$others" || ok=no
     if [ "$n" -eq 1 ]; then
-        collect "$others_1" "The plug-in's tests" "$build" || ok=no
         collect "$scripts_part" "The scripts' tests" "$build/pass-1-scripts" || ok=no
-        parts=". pass-1-scripts"
-    else
-        eval "part=\$others_$n"
-        collect "$part" "The plug-in's tests" "$build/pass-$n" || ok=no
-        parts="pass-$n"
+        parts="$parts pass-1-scripts"
     fi
     k=0
     while [ "$k" -lt "$displays" ]; do
