@@ -27,6 +27,7 @@ fi
 case=$1
 source=$2
 . "$source/scripts/processes.sh"
+. "$source/tests/scripts/waits.sh"
 scratch=$(mktemp -d "${TARVIMOTOR_SCRATCH:-${TMPDIR:-/tmp}}/tarvimotor-pid-reuse.XXXXXX") || exit 1
 # This shell is the first process of its id space: whatever is left there
 # ends with it.
@@ -37,15 +38,6 @@ status=0
 fail() {
     echo "FAIL: $*" >&2
     status=1
-}
-# Waits up to $2 tenths of a second until file $1 holds a line.
-wait_for_file() {
-    tenths=0
-    until [ -s "$1" ]; do
-        tenths=$((tenths + 1))
-        [ "$tenths" -gt "$2" ] && return 1
-        sleep 0.1
-    done
 }
 # Once process $1 has ended and been reaped, starts a process that would end
 # on INT or TERM at that same id: $victim, started at $victim_started. The
@@ -91,15 +83,10 @@ XVFB
     sh "$source/scripts/wine-session.sh" "$scratch/b" \
         sh -c 'while [ ! -e "$1" ]; do sleep 0.05; done' sh "$scratch/go" >"$scratch/session.log" 2>&1 &
     session=$!
-    tenths=0
-    until grep -q '^group ' "$scratch/b/.wine-session.lock" 2>/dev/null; do
-        tenths=$((tenths + 1))
-        if [ "$tenths" -gt 100 ]; then
-            echo "FAIL: the session did not start its command: $(cat "$scratch/session.log")" >&2
-            exit 1
-        fi
-        sleep 0.1
-    done
+    if ! wait_for_line "$scratch/b/.wine-session.lock" 100 'group '; then
+        echo "FAIL: the session did not start its command: $(cat "$scratch/session.log")" >&2
+        exit 1
+    fi
     xvfb=$(sed -n 's/^xvfb \([0-9]*\) .*/\1/p' "$scratch/b/.wine-session.lock")
     [ -n "$xvfb" ] || { echo "FAIL: the session's record names no Xvfb" >&2; exit 1; }
     : >"$scratch/go"
@@ -125,7 +112,7 @@ CTEST
     setsid env --default-signal=INT sh "$scratch/scripts/run-tests.sh" "$scratch/b" 1 >"$scratch/runner.log" 2>&1 &
     runner=$!
     runner_started=$(start_time "$runner")
-    wait_for_file "$scratch/parts" 100 || { echo "FAIL: the runner started no session" >&2; exit 1; }
+    wait_for_line "$scratch/parts" 100 "" || { echo "FAIL: the runner started no session" >&2; exit 1; }
     # The part is the stand-in itself or the runner's subshell that ran it.
     read -r standin parent <"$scratch/parts"
     if [ "$parent" = "$runner" ]; then part=$standin; else part=$parent; fi
