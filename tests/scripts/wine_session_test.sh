@@ -33,9 +33,16 @@ scratch=$(mktemp -d "$(dirname "$WINEPREFIX")/session-test.XXXXXX") || exit 1
 # Processes of the sessions of this test: all have the prefix of one of its
 # build folders in their environment. One line each: id, start, command.
 left() {
-    for p in $(grep -lsF "WINEPREFIX=$scratch/" /proc/[0-9]*/environ); do
-        p=${p%/environ}
-        echo "${p#/proc/} $(start_time "${p#/proc/}") $(tr '\0' ' ' <"$p/cmdline" 2>/dev/null)"
+    for left_pid in $(grep -lsF "WINEPREFIX=$scratch/" /proc/[0-9]*/environ); do
+        left_pid=${left_pid#/proc/}
+        left_pid=${left_pid%/environ}
+        left_started=$(start_time "$left_pid")
+        left_command=$(tr '\0' ' ' <"/proc/$left_pid/cmdline" 2>/dev/null)
+        # One that ended while it was looked at (gone, or a zombie by now)
+        # has not been left.
+        if still_running "$left_pid" "$left_started"; then
+            echo "$left_pid $left_started $left_command"
+        fi
     done
 }
 cleanup() {
