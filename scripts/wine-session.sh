@@ -148,24 +148,35 @@ end_group() {
 # exactly the prefix and that started at or after clock tick $1: what the
 # server did not know of (a process still starting, or started by a double
 # fork in a session of its own, as Wine's services are), and a server that
-# such a late one brought up. They get three seconds to go on their own (the
-# server writes the registry as it stops), then TERM, then KILL; false where
-# some are still there after that.
+# such a late one brought up. Wine's own programs of the prefix (each has
+# Wine's ntdll.so mapped) are killed first, and then the server gets TERM,
+# on which it writes the registry and ends at once: told to stop otherwise
+# (wineserver -k), it kills them itself and then waits for each to be
+# reaped, which takes an init process that reaps late half a second. The
+# rest get three seconds to go on their own, then TERM, then KILL; false
+# where some are still there after that.
 end_wine() {
-    WINEPREFIX="$WINEPREFIX" wineserver -k 9>&- >/dev/null 2>&1 || true
-    end_wine_tenths=0
+    find_prefix_processes "$WINEPREFIX" "$1"
+    for own in $prefix_processes; do
+        if grep -qs '/ntdll\.so$' "/proc/${own%:*}/maps"; then
+            signal_process KILL "${own%:*}" "${own#*:}" || true
+        fi
+    done
+    WINEPREFIX="$WINEPREFIX" wineserver -k15 9>&- >/dev/null 2>&1 || true
+    # (In steps of 50 ms: TERM after 3 s, KILL after 5, and false after 7.)
+    end_wine_steps=0
     while find_prefix_processes "$WINEPREFIX" "$1" && [ -n "$prefix_processes" ]; do
-        end_wine_tenths=$((end_wine_tenths + 1))
-        if [ "$end_wine_tenths" -eq 30 ] || [ "$end_wine_tenths" -eq 50 ]; then
-            [ "$end_wine_tenths" -eq 30 ] && end_wine_signal=TERM || end_wine_signal=KILL
+        end_wine_steps=$((end_wine_steps + 1))
+        if [ "$end_wine_steps" -eq 60 ] || [ "$end_wine_steps" -eq 100 ]; then
+            [ "$end_wine_steps" -eq 60 ] && end_wine_signal=TERM || end_wine_signal=KILL
             for own in $prefix_processes; do
                 signal_process "$end_wine_signal" "${own%:*}" "${own#*:}" || true
             done
-        elif [ "$end_wine_tenths" -gt 70 ]; then
+        elif [ "$end_wine_steps" -gt 140 ]; then
             echo "wine-session.sh: processes of $WINEPREFIX are still running:$prefix_processes" >&2
             return 1
         fi
-        sleep 0.1
+        sleep 0.05
     done
 }
 
@@ -368,11 +379,11 @@ else
     tries=0
     while [ ! -s "$display_file" ]; do
         tries=$((tries + 1))
-        if [ "$tries" -gt 100 ] || ! kill -0 "$xvfb_pid" 2>/dev/null; then
+        if [ "$tries" -gt 200 ] || ! kill -0 "$xvfb_pid" 2>/dev/null; then
             echo "Xvfb did not start" >&2
             exit 1
         fi
-        sleep 0.1
+        sleep 0.05
     done
     DISPLAY=":$(cat "$display_file")"
     export DISPLAY
@@ -454,9 +465,29 @@ if [ ! -f "$WINEPREFIX/.whole" ]; then
         exit 1
     fi
 fi
-# Without a window manager, Wine waits at every show or hide of a managed
-# window; unmanaged windows need no wait.
-wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f 9>&- >/dev/null 2>&1
+# Wine's settings for the session's programs, set once in a prefix (one
+# made with --share-prefix has them from the other's registry), with the
+# registry as the server last wrote it: windows unmanaged (without a window
+# manager, Wine waits at every show or hide of a managed one), and the
+# services that Wine starts with the first program of every session and
+# that no program here uses (the event log, networking, plug and play)
+# started only on demand.
+on_demand="Eventlog NDIS nsiproxy PlugPlay"
+if ! awk -v services="$on_demand" '
+    BEGIN { n = split(tolower(services), list, " "); for (i = 1; i <= n; i++) wanted["system\\\\currentcontrolset\\\\services\\\\" list[i]] = 1 }
+    /^\[/ { key = tolower($0); sub(/^\[/, "", key); sub(/\].*/, "", key) }
+    key in wanted && tolower($0) == "\"start\"=dword:00000002" { started = 1 }
+    key == "software\\\\wine\\\\x11 driver" && $0 == "\"Managed\"=\"N\"" { unmanaged = 1 }
+    END { exit started || !unmanaged }' "$WINEPREFIX/system.reg" "$WINEPREFIX/user.reg" 2>/dev/null; then
+    {
+        printf 'REGEDIT4\n\n[HKEY_CURRENT_USER\\Software\\Wine\\X11 Driver]\n"Managed"="N"\n'
+        for service in $on_demand; do
+            printf '\n[HKEY_LOCAL_MACHINE\\System\\CurrentControlSet\\Services\\%s]\n"Start"=dword:00000003\n' "$service"
+        done
+    } >"$build/.wine-session.reg"
+    (cd "$build" && wine reg import .wine-session.reg 9>&- >/dev/null 2>&1) || true
+    rm -f "$build/.wine-session.reg"
+fi
 # The desktop in use for the whole session (see keep_desktop.cpp): its
 # explorer.exe starts once, not again for a program that comes after a
 # second without any, and holds no handle of any program of the command.
@@ -474,11 +505,11 @@ if [ -f "$keeper" ]; then
     tries=0
     while [ ! -s "$desktop_file" ]; do
         tries=$((tries + 1))
-        if [ "$tries" -gt 600 ] || ! still_running "$keeper_pid" "$keeper_started"; then
+        if [ "$tries" -gt 1200 ] || ! still_running "$keeper_pid" "$keeper_started"; then
             echo "The desktop of the Wine session did not start." >&2
             exit 1
         fi
-        sleep 0.1
+        sleep 0.05
     done
 fi
 

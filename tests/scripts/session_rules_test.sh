@@ -58,7 +58,7 @@ case "$1" in
             echo told >>"$WINEPREFIX/server.log"
             rm -f "$WINEPREFIX/server.stop" "$WINEPREFIX/server.runs"' </dev/null >/dev/null 2>&1 &
         ;;
-    -k) [ ! -e "$WINEPREFIX/server.runs" ] || : >"$WINEPREFIX/server.stop" ;;
+    -k*) [ ! -e "$WINEPREFIX/server.runs" ] || : >"$WINEPREFIX/server.stop" ;;
 esac
 exit 0
 EOF
