@@ -109,6 +109,9 @@ elif [ "$flock_status" -ne 0 ]; then
     exit 1
 fi
 
+# Set once the session has a signal: what is left of it then is ended
+# sooner.
+hurried=no
 # Ends process group $1, whose first process started at $2: signal $3
 # first, TERM after $4 tenths of a second, KILL two seconds later. While
 # that first process is still the same (also ended but not yet reaped), the
@@ -153,8 +156,9 @@ end_group() {
 # on which it writes the registry and ends at once: told to stop otherwise
 # (wineserver -k), it kills them itself and then waits for each to be
 # reaped, which takes an init process that reaps late half a second. The
-# rest get three seconds to go on their own, then TERM, then KILL; false
-# where some are still there after that.
+# rest get three seconds to go on their own, then TERM, then KILL two
+# seconds later (after a signal to the session, half a second and one);
+# false where some are still there two seconds after that.
 end_wine() {
     find_prefix_processes "$WINEPREFIX" "$1"
     for own in $prefix_processes; do
@@ -163,37 +167,55 @@ end_wine() {
         fi
     done
     WINEPREFIX="$WINEPREFIX" wineserver -k15 9>&- >/dev/null 2>&1 || true
-    # (In steps of 50 ms: TERM after 3 s, KILL after 5, and false after 7.)
-    end_wine_steps=0
+    # (In tenths of a second.)
+    end_wine_steps=0 end_wine_term=30 end_wine_kill=50 end_wine_sooner=no
     while find_prefix_processes "$WINEPREFIX" "$1" && [ -n "$prefix_processes" ]; do
         end_wine_steps=$((end_wine_steps + 1))
-        if [ "$end_wine_steps" -eq 60 ] || [ "$end_wine_steps" -eq 100 ]; then
-            [ "$end_wine_steps" -eq 60 ] && end_wine_signal=TERM || end_wine_signal=KILL
+        if [ "$hurried" = yes ] && [ "$end_wine_sooner" = no ]; then
+            end_wine_sooner=yes
+            end_wine_term=$(sooner "$end_wine_term" "$end_wine_steps" 5)
+            end_wine_kill=$(sooner "$end_wine_kill" "$end_wine_steps" $((end_wine_term + 10)))
+        fi
+        if [ "$end_wine_steps" -eq "$end_wine_term" ] || [ "$end_wine_steps" -eq "$end_wine_kill" ]; then
+            [ "$end_wine_steps" -eq "$end_wine_term" ] && end_wine_signal=TERM || end_wine_signal=KILL
             for own in $prefix_processes; do
                 signal_process "$end_wine_signal" "${own%:*}" "${own#*:}" || true
             done
-        elif [ "$end_wine_steps" -gt 140 ]; then
+        elif [ "$end_wine_steps" -gt $((end_wine_kill + 20)) ]; then
             echo "wine-session.sh: processes of $WINEPREFIX are still running:$prefix_processes" >&2
             return 1
         fi
-        sleep 0.05
+        sleep 0.1
     done
+}
+
+# The step at which a signal is due ($1) once the session has had a signal
+# itself, at step $2: at once, but not before step $3 (and never later).
+sooner() {
+    sooner_step=$2
+    [ "$sooner_step" -ge "$3" ] || sooner_step=$3
+    [ "$sooner_step" -le "$1" ] || sooner_step=$1
+    echo "$sooner_step"
 }
 
 # Ends what ran below the session of prefix $1 and started after clock tick
 # $2 (all that names the session as below_entry does): the tests' own
-# sessions get TERM and three seconds to end what they started, then
-# whatever is left gets KILL.
+# sessions get TERM and three seconds (after a signal to this session, one)
+# to end what they started, then whatever is left gets KILL.
 end_run() {
-    end_run_tenths=0
+    end_run_tenths=0 end_run_kill=30 end_run_sooner=no
     end_run_entry=$(below_entry "$1")
     while find_processes_with "$end_run_entry" "$2" && [ -n "$found_processes" ]; do
-        if [ "$end_run_tenths" -eq 0 ] || [ "$end_run_tenths" -eq 30 ]; then
+        if [ "$hurried" = yes ] && [ "$end_run_sooner" = no ]; then
+            end_run_sooner=yes
+            end_run_kill=$(sooner "$end_run_kill" "$end_run_tenths" 10)
+        fi
+        if [ "$end_run_tenths" -eq 0 ] || [ "$end_run_tenths" -eq "$end_run_kill" ]; then
             [ "$end_run_tenths" -eq 0 ] && end_run_signal=TERM || end_run_signal=KILL
             for below in $found_processes; do
                 signal_process "$end_run_signal" "${below%:*}" "${below#*:}" || true
             done
-        elif [ "$end_run_tenths" -gt 50 ]; then
+        elif [ "$end_run_tenths" -gt $((end_run_kill + 20)) ]; then
             echo "wine-session.sh: processes of the tests of $build are still running:$found_processes" >&2
             return 1
         fi
@@ -203,15 +225,20 @@ end_run() {
 }
 # Sends TERM at once to what runs below the session of prefix $1 and
 # started after clock tick $2, except the processes of that prefix itself,
-# which get their three seconds (see end_wine): the tests' own sessions and
-# their Wine programs end side by side with this session's own.
+# which get their three seconds (see end_wine), and those in process group
+# $3 where it is given (the command's, which has had its own signal): the
+# tests' own sessions and their Wine programs end side by side with this
+# session's own.
 hurry_below() {
     find_prefix_processes "$1" "$2"
     find_processes_with "$(below_entry "$1")" "$2"
     for below in $found_processes; do
         case " $prefix_processes " in
             *" $below "*) ;;
-            *) signal_process TERM "${below%:*}" "${below#*:}" || true ;;
+            *)
+                if [ -n "${3:-}" ] && read_stat "${below%:*}" && [ "$proc_pgrp" = "$3" ]; then continue; fi
+                signal_process TERM "${below%:*}" "${below#*:}" || true
+                ;;
         esac
     done
 }
@@ -293,7 +320,8 @@ group_started=""
 terminal_saved=""
 cleanup() {
     cleanup_status=$?
-    trap '' INT TERM HUP
+    # A signal while the session ends makes what is left of the end quicker.
+    trap 'hurried=yes' INT TERM HUP
     if [ -n "$group" ]; then end_group "$group" "$group_started" TERM 20; fi
     wine_ended=yes
     hurry_below "$WINEPREFIX" "$this_started"
@@ -320,11 +348,21 @@ trap cleanup EXIT
 # A signal ends the command's process group (a command of its own session,
 # see run_group): INT, as Ctrl-C at a terminal would, so that a Wine program
 # ends its session itself (the simulator stops the plug-in first); TERM and
-# HUP as they are. Whatever is left after a few seconds is ended the hard
-# way. The script then ends with the signal's status.
+# HUP as they are. What runs below the command outside its group gets TERM
+# at once. Whatever is left after a few seconds is ended the hard
+# way, and what of the prefix and below is left then gets its TERM and KILL
+# sooner than at a normal end (see end_wine, end_run). The script then ends
+# with the signal's status.
 on_signal() {
-    trap '' INT TERM HUP
-    if [ -n "$group" ]; then end_group "$group" "$group_started" "$1" 30; fi
+    trap 'hurried=yes' INT TERM HUP
+    hurried=yes
+    if [ -n "$group" ]; then
+        signal_group "$1" "$group" "$group_started" || true
+        # What the command's processes started in sessions of their own
+        # (the signal to its group does not reach those) ends beside it.
+        hurry_below "$WINEPREFIX" "$this_started" "$group"
+        end_group "$group" "$group_started" 0 30
+    fi
     exit "$2"
 }
 trap 'on_signal INT 130' INT

@@ -9,6 +9,9 @@
 #     ends them
 #   end: a session's end tells the Wine server to stop (it does not wait for
 #     a signal), and a process of the prefix that ignores TERM gets KILL
+#   signalled-end: a session that gets TERM while it ends, waiting for a
+#     process of the prefix that ignores TERM, gives it TERM and KILL
+#     sooner than its three seconds
 #   failed-end: a process of the prefix that cannot be ended (it comes back
 #     as fast as it goes) is said; the session fails and keeps its record,
 #     and the next session, once it can, ends it and empties the record
@@ -128,6 +131,36 @@ end)
     how=$(cat "$prefix/server.log" 2>/dev/null)
     [ "$how" = told ] || fail "the Wine server was not told to stop; it ended: [$how]"
     [ "$status" -eq 0 ] && echo "PASS: the session told its server to stop and killed what ignored TERM"
+    ;;
+signalled-end)
+    # The command leaves a process of the prefix that ignores TERM; it
+    # counts tenths of a second from the moment the server was told to stop,
+    # and notes the count at which its TERM came.
+    cat >"$scratch/deaf.sh" <<'EOF'
+trap 'echo "$ticks" >"$1/term-at"' TERM
+ticks=0
+while :; do
+    if [ "$ticks" -gt 0 ] || grep -qs told "$WINEPREFIX/server.log"; then ticks=$((ticks + 1)); fi
+    sleep 0.1
+done
+EOF
+    sh "$session" "$build" sh -c 'setsid sh "$1" "$2" </dev/null >/dev/null 2>&1 & echo $! >"$2/deaf"' \
+        sh "$scratch/deaf.sh" "$scratch" >"$scratch/session.log" 2>&1 &
+    ending=$!
+    wait_for_line "$prefix/server.log" 300 told || fail "the session's end did not tell its server to stop"
+    kill -TERM "$ending"
+    wait_end "$ending" 300 >/dev/null
+    wait "$ending"
+    deaf=$(cat "$scratch/deaf" 2>/dev/null)
+    [ -n "$deaf" ] && stand_ins="$stand_ins $deaf:$(start_time "$deaf")"
+    term_at=$(cat "$scratch/term-at" 2>/dev/null)
+    if [ -z "$term_at" ]; then
+        fail "the process of the prefix that ignores TERM got none"
+    elif [ "$term_at" -ge 20 ]; then
+        fail "the process that ignores TERM got it $term_at tenths after the server was told to stop, as at an end without a signal (30)"
+    fi
+    [ -n "$deaf" ] && read_stat "$deaf" && [ "$proc_state" != Z ] && fail "the process of the prefix that ignores TERM still runs"
+    [ "$status" -eq 0 ] && echo "PASS: a TERM while the session ended gave what was left its TERM after $term_at tenths, and KILL"
     ;;
 failed-end)
     # Processes outside the prefix and outside the session that each start
