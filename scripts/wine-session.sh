@@ -167,35 +167,7 @@ end_wine() {
         fi
     done
     WINEPREFIX="$WINEPREFIX" wineserver -k15 9>&- >/dev/null 2>&1 || true
-    # (In tenths of a second.)
-    end_wine_steps=0 end_wine_term=30 end_wine_kill=50 end_wine_sooner=no
-    while find_prefix_processes "$WINEPREFIX" "$1" && [ -n "$prefix_processes" ]; do
-        end_wine_steps=$((end_wine_steps + 1))
-        if [ "$hurried" = yes ] && [ "$end_wine_sooner" = no ]; then
-            end_wine_sooner=yes
-            end_wine_term=$(sooner "$end_wine_term" "$end_wine_steps" 5)
-            end_wine_kill=$(sooner "$end_wine_kill" "$end_wine_steps" $((end_wine_term + 10)))
-        fi
-        if [ "$end_wine_steps" -eq "$end_wine_term" ] || [ "$end_wine_steps" -eq "$end_wine_kill" ]; then
-            [ "$end_wine_steps" -eq "$end_wine_term" ] && end_wine_signal=TERM || end_wine_signal=KILL
-            for own in $prefix_processes; do
-                signal_process "$end_wine_signal" "${own%:*}" "${own#*:}" || true
-            done
-        elif [ "$end_wine_steps" -gt $((end_wine_kill + 20)) ]; then
-            echo "wine-session.sh: processes of $WINEPREFIX are still running:$prefix_processes" >&2
-            return 1
-        fi
-        sleep 0.1
-    done
-}
-
-# The step at which a signal is due ($1) once the session has had a signal
-# itself, at step $2: at once, but not before step $3 (and never later).
-sooner() {
-    sooner_step=$2
-    [ "$sooner_step" -ge "$3" ] || sooner_step=$3
-    [ "$sooner_step" -le "$1" ] || sooner_step=$1
-    echo "$sooner_step"
+    end_found 30 50 "processes of $WINEPREFIX" find_prefix_processes "$WINEPREFIX" "$1"
 }
 
 # Ends what ran below the session of prefix $1 and started after clock tick
@@ -203,25 +175,43 @@ sooner() {
 # sessions get TERM and three seconds (after a signal to this session, one)
 # to end what they started, then whatever is left gets KILL.
 end_run() {
-    end_run_tenths=0 end_run_kill=30 end_run_sooner=no
-    end_run_entry=$(below_entry "$1")
-    while find_processes_with "$end_run_entry" "$2" && [ -n "$found_processes" ]; do
-        if [ "$hurried" = yes ] && [ "$end_run_sooner" = no ]; then
-            end_run_sooner=yes
-            end_run_kill=$(sooner "$end_run_kill" "$end_run_tenths" 10)
+    end_found 0 30 "processes of the tests of $build" find_processes_with "$(below_entry "$1")" "$2"
+}
+# end_found TERM KILL WORDS FIND...: while the command FIND... (which sets
+# found_processes) finds processes, they get TERM at step TERM and KILL at
+# step KILL, in steps of a tenth of a second from 0; once the session has
+# had a signal itself, TERM comes at once but not before step 5, and KILL a
+# second after it (never later than they would have). False, naming WORDS
+# and what is left, two seconds after KILL.
+end_found() {
+    end_found_term=$1 end_found_kill=$2 end_found_words=$3 end_found_step=0 end_found_sooner=no
+    shift 3
+    while "$@" && [ -n "$found_processes" ]; do
+        if [ "$hurried" = yes ] && [ "$end_found_sooner" = no ]; then
+            end_found_sooner=yes
+            end_found_term=$(sooner "$end_found_term" "$end_found_step" 5)
+            end_found_kill=$(sooner "$end_found_kill" "$end_found_step" $((end_found_term + 10)))
         fi
-        if [ "$end_run_tenths" -eq 0 ] || [ "$end_run_tenths" -eq "$end_run_kill" ]; then
-            [ "$end_run_tenths" -eq 0 ] && end_run_signal=TERM || end_run_signal=KILL
-            for below in $found_processes; do
-                signal_process "$end_run_signal" "${below%:*}" "${below#*:}" || true
+        if [ "$end_found_step" -eq "$end_found_term" ] || [ "$end_found_step" -eq "$end_found_kill" ]; then
+            [ "$end_found_step" -eq "$end_found_term" ] && end_found_signal=TERM || end_found_signal=KILL
+            for found in $found_processes; do
+                signal_process "$end_found_signal" "${found%:*}" "${found#*:}" || true
             done
-        elif [ "$end_run_tenths" -gt $((end_run_kill + 20)) ]; then
-            echo "wine-session.sh: processes of the tests of $build are still running:$found_processes" >&2
+        elif [ "$end_found_step" -gt $((end_found_kill + 20)) ]; then
+            echo "wine-session.sh: $end_found_words are still running:$found_processes" >&2
             return 1
         fi
-        end_run_tenths=$((end_run_tenths + 1))
+        end_found_step=$((end_found_step + 1))
         sleep 0.1
     done
+}
+# The step at which a signal is due ($1) once the session has had a signal
+# itself, at step $2: at once, but not before step $3 (and never later).
+sooner() {
+    sooner_step=$2
+    [ "$sooner_step" -ge "$3" ] || sooner_step=$3
+    [ "$sooner_step" -le "$1" ] || sooner_step=$1
+    echo "$sooner_step"
 }
 # Sends TERM at once to what runs below the session of prefix $1 and
 # started after clock tick $2, except the processes of that prefix itself,
