@@ -232,6 +232,24 @@ hurry_below() {
         esac
     done
 }
+# Removes the folder in /tmp that Debian's Wine server makes for the
+# prefix, named in the prefix's file wineserver. With "unused" (at the
+# start, where the folder is that of a session that was killed, or, in a
+# copy of a build folder, that of the original's session), only where no
+# process works in it or has a file in it open, as its running server does.
+remove_server_folder() {
+    server_folder=$(cat "$WINEPREFIX/wineserver" 2>/dev/null || true)
+    case "$server_folder" in
+        wine-[A-Za-z0-9][A-Za-z0-9][A-Za-z0-9][A-Za-z0-9][A-Za-z0-9][A-Za-z0-9]) ;;
+        *) return 0 ;;
+    esac
+    [ -d "/tmp/$server_folder" ] || return 0
+    if [ "${1:-}" = unused ] && find /proc/[0-9]*/cwd /proc/[0-9]*/fd -maxdepth 1 -lname "/tmp/$server_folder/*" \
+        2>/dev/null | grep -q .; then
+        return 0
+    fi
+    rm -rf "/tmp/$server_folder"
+}
 # What the tests of a run leave in the build folder of its session, once
 # none of them runs: what they mounted there, their own sessions' folders
 # beside the prefix, their scratch folders, and those the test programs
@@ -280,6 +298,7 @@ if [ -n "$record_started" ] && [ "$record_boot" = "$this_boot" ] && [ "$record_l
     end_run "$WINEPREFIX" "$record_started" || exit 1
 fi
 clear_run
+remove_server_folder unused
 # The tests' scratch folders (see tests/scripts/scratch.sh): in the build
 # folder, so that what a test killed with its session left goes with the
 # session, or with the next one on the folder.
@@ -325,10 +344,7 @@ cleanup() {
     # the prefix is still there, the record stays, for the next one, and a
     # session whose command went well fails all the same.
     if [ "$wine_ended" = yes ]; then
-        server_folder=$(cat "$WINEPREFIX/wineserver" 2>/dev/null || true)
-        case "$server_folder" in
-            wine-[A-Za-z0-9][A-Za-z0-9][A-Za-z0-9][A-Za-z0-9][A-Za-z0-9][A-Za-z0-9]) [ ! -d "/tmp/$server_folder" ] || rm -rf "/tmp/$server_folder" ;;
-        esac
+        remove_server_folder
         : >"$lock"
     elif [ "$cleanup_status" -eq 0 ]; then
         exit 1

@@ -132,6 +132,9 @@ stale-lock)
     kill -0 "$xvfb" 2>/dev/null || fail "the killed session's Xvfb was not left running: nothing to show"
     left | grep -q wineserver ||
         fail "the killed session's Wine server was not left running: nothing to show"
+    # Its server's folder in /tmp (where Debian's Wine names one in the
+    # prefix's file wineserver).
+    server_folder=$(cat "$scratch/b/wineprefix/wineserver" 2>/dev/null)
     out=$(sh "$session" "$scratch/b" wine cmd /c echo second 2>&1)
     second=$?
     [ "$second" -eq 0 ] || fail "the next session ended with status $second: $out"
@@ -144,6 +147,9 @@ stale-lock)
     [ ! -e "$scratch/b/test-scratch/tarvimotor-left.1" ] || fail "the scratch folder a test of the killed session left is still there"
     [ ! -e "$temp/tarvimotor-4242-1" ] || fail "the scratch folder a test program of the killed session left in the prefix is still there"
     [ -f "$temp/tarvimotor-simhost/Tarvimotor.ini" ] || fail "the simulator's working folder in the prefix was removed"
+    if [ -n "$server_folder" ]; then
+        [ ! -e "/tmp/$server_folder" ] || fail "the folder /tmp/$server_folder of the killed session's Wine server is still there"
+    fi
     nothing_left "after the next session"
     [ ! -s "$scratch/b/.wine-session.lock" ] || fail "the lock still holds a session: $(cat "$scratch/b/.wine-session.lock")"
     [ "$status" -eq 0 ] && echo "PASS: the next session ended the killed one's Xvfb, Wine server and command, and ran"
