@@ -3,6 +3,8 @@
 #ifndef TARVIMOTOR_CONFIG_DIALOG_FIXTURE_H
 #define TARVIMOTOR_CONFIG_DIALOG_FIXTURE_H
 
+#include <string>
+
 #include "dialog_script.h"
 #include "plugin_test.h"
 
@@ -28,6 +30,18 @@ inline void PressOk(HWND dialog)
 inline DialogScript::Step FocusOn(int control)
 {
     return [control](HWND dialog) { SetFocus(GetDlgItem(dialog, control)); };
+}
+
+// The messages of a session shared out among tests of a few seconds: the
+// one with `first` k of `every` n takes the messages n*m + k. Its part of a
+// test's name ("4nPlus1"), and how many of a session of `messages` are its.
+inline std::string ShareName(int every, int first)
+{
+    return std::to_string(every) + "nPlus" + std::to_string(first);
+}
+inline int MessagesOfShare(int messages, int every, int first)
+{
+    return messages < first ? 0 : (messages - first) / every + 1;
 }
 
 #endif

@@ -190,8 +190,7 @@ std::vector<OwnCallsCase> OwnCallsCases()
     std::vector<OwnCallsCase> cases;
     for (const auto& session : sessions)
         for (int first = 1; first <= session.every; ++first)
-            cases.push_back({ std::string(session.name) + "InMessage" + std::to_string(session.every) + "nPlus" +
-                                  std::to_string(first),
+            cases.push_back({ std::string(session.name) + "InMessage" + ShareName(session.every, first),
                               session.twoDialogs, session.restart, session.every, first });
     return cases;
 }
@@ -282,7 +281,7 @@ TEST_P(DialogStoppedInAMessageOfItsOwnCalls, TouchesNoFreedMemory)
     EXPECT_GT(messages, 40) << "the dialog's calls sent too few messages to tell";
     // A message of the share that a run did not reach, though the session
     // has it, was never tried.
-    EXPECT_EQ(messages < c.first ? 0 : (messages - c.first) / c.every + 1, stops)
+    EXPECT_EQ(MessagesOfShare(messages, c.every, c.first), stops)
         << "runs stopped in the messages " << c.first << ", " << c.first + c.every << ", ... of a session of "
         << messages;
 }

@@ -218,8 +218,7 @@ std::vector<AnyMessageCase> AnyMessageCases()
     std::vector<AnyMessageCase> cases;
     for (bool restart : { false, true })
         for (int first = 1; first <= every; ++first)
-            cases.push_back({ std::string(restart ? "StopsAndStarts" : "Stops") + "AtMessage" + std::to_string(every) +
-                                  "nPlus" + std::to_string(first),
+            cases.push_back({ std::string(restart ? "StopsAndStarts" : "Stops") + "AtMessage" + ShareName(every, first),
                               restart, every, first });
     return cases;
 }
@@ -305,7 +304,7 @@ TEST_P(DialogStoppedAtAnyMessage, IsNoCrash)
     EXPECT_GT(messages, 20) << "the session reached the host with too few messages to tell";
     // A message of the share that a run did not reach, though the session
     // has it, was never tried.
-    EXPECT_EQ(messages < c.first ? 0 : (messages - c.first) / c.every + 1, stops)
+    EXPECT_EQ(MessagesOfShare(messages, c.every, c.first), stops)
         << "runs stopped at the messages " << c.first << ", " << c.first + c.every << ", ... of a session of "
         << messages;
 }
