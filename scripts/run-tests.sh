@@ -114,8 +114,9 @@ aside() {
 # part's folder in a session of its own (so the scripts' tests too, which
 # copy their session's prefix: another part's scratch folders in it would
 # go with every copy). OWN: yes for the build's own DLL, which
-# TARVIMOTOR_DLL does not name then. Each part notes its results in DIR/tests.xml. Run in the background
-# only (it ends in exec: the subshell becomes ctest or the session).
+# TARVIMOTOR_DLL does not name then. Each part notes its results in
+# DIR/tests.xml. Run in the background only (it ends in exec: the subshell
+# becomes ctest or the session).
 part() {
     dll=$1 dir=$2 own=$3
     shift 3
