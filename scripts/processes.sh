@@ -37,14 +37,25 @@ still_running() {
 signal_process() {
     same_process "$2" "$3" && kill -"$1" "$2" 2>/dev/null
 }
-# Ends process $1, started at $2: TERM, and KILL if it still runs after $3
-# tenths of a second.
+# Sets clock_tenths to the tenths of a second since the boot, as the kernel
+# counts them (/proc/uptime; a built-in read). The waits that end processes
+# are timed by it: a count of sleeps of a tenth stretches on a busy machine,
+# where each look at the processes takes longer.
+read_clock() {
+    clock_uptime=0.0
+    { read -r clock_uptime clock_idle <"/proc/uptime"; } 2>/dev/null || true
+    clock_fraction=${clock_uptime#*.}
+    clock_tenths=$((${clock_uptime%%.*} * 10 + ${clock_fraction%"${clock_fraction#?}"}))
+}
+# Ends process $1, started at $2: TERM, and KILL if it still runs $3
+# tenths of a second later.
 end_process() {
     signal_process TERM "$1" "$2" || return 0
-    end_process_tenths=0
+    read_clock
+    end_process_due=$((clock_tenths + $3))
     while still_running "$1" "$2"; do
-        end_process_tenths=$((end_process_tenths + 1))
-        if [ "$end_process_tenths" -gt "$3" ]; then
+        read_clock
+        if [ "$clock_tenths" -gt "$end_process_due" ]; then
             signal_process KILL "$1" "$2" || true
             return 0
         fi

@@ -134,14 +134,18 @@ signal_group() {
 }
 end_group() {
     signal_group "$3" "$1" "$2" || return 0
-    end_group_tenths=0
+    read_clock
+    end_group_from=$clock_tenths end_group_sent=first
     while signal_group 0 "$1" "$2"; do
-        end_group_tenths=$((end_group_tenths + 1))
-        if [ "$end_group_tenths" -eq "$4" ]; then
+        read_clock
+        end_group_at=$((clock_tenths - end_group_from))
+        if [ "$end_group_sent" = first ] && [ "$end_group_at" -ge "$4" ]; then
+            end_group_sent=TERM
             signal_group TERM "$1" "$2" || true
-        elif [ "$end_group_tenths" -eq $(($4 + 20)) ]; then
+        elif [ "$end_group_sent" = TERM ] && [ "$end_group_at" -ge $(($4 + 20)) ]; then
+            end_group_sent=KILL
             signal_group KILL "$1" "$2" || true
-        elif [ "$end_group_tenths" -gt $(($4 + 40)) ]; then
+        elif [ "$end_group_at" -gt $(($4 + 40)) ]; then
             break
         fi
         sleep 0.1
@@ -178,40 +182,49 @@ end_run() {
     end_found 0 30 "processes of the tests of $build" find_processes_with "$(below_entry "$1")" "$2"
 }
 # end_found TERM KILL WORDS FIND...: while the command FIND... (which sets
-# found_processes) finds processes, they get TERM at step TERM and KILL at
-# step KILL, in steps of a tenth of a second from 0; once the session has
-# had a signal itself, TERM comes at once but not before step 5, and KILL a
-# second after it (never later than they would have). False, naming WORDS
-# and what is left, two seconds after KILL.
+# found_processes) finds processes, they get TERM once TERM tenths of a
+# second have passed, and KILL once KILL tenths have (by the clock: see
+# read_clock); once the session has had a signal itself, TERM comes at once
+# but not before tenth 5, and KILL a second after it (never later than they
+# would have). False, naming WORDS and what is left, two seconds after KILL.
 end_found() {
-    end_found_term=$1 end_found_kill=$2 end_found_words=$3 end_found_step=0 end_found_sooner=no
+    end_found_term=$1 end_found_kill=$2 end_found_words=$3 end_found_sooner=no end_found_sent=none
     shift 3
+    read_clock
+    end_found_from=$clock_tenths
     while "$@" && [ -n "$found_processes" ]; do
+        read_clock
+        end_found_at=$((clock_tenths - end_found_from))
         if [ "$hurried" = yes ] && [ "$end_found_sooner" = no ]; then
             end_found_sooner=yes
-            end_found_term=$(sooner "$end_found_term" "$end_found_step" 5)
-            end_found_kill=$(sooner "$end_found_kill" "$end_found_step" $((end_found_term + 10)))
+            end_found_term=$(sooner "$end_found_term" "$end_found_at" 5)
+            end_found_kill=$(sooner "$end_found_kill" "$end_found_at" $((end_found_term + 10)))
         fi
-        if [ "$end_found_step" -eq "$end_found_term" ] || [ "$end_found_step" -eq "$end_found_kill" ]; then
-            [ "$end_found_step" -eq "$end_found_term" ] && end_found_signal=TERM || end_found_signal=KILL
-            for found in $found_processes; do
-                signal_process "$end_found_signal" "${found%:*}" "${found#*:}" || true
-            done
-        elif [ "$end_found_step" -gt $((end_found_kill + 20)) ]; then
+        end_found_signal=""
+        if [ "$end_found_sent" = none ] && [ "$end_found_at" -ge "$end_found_term" ]; then
+            end_found_signal=TERM
+        elif [ "$end_found_sent" = TERM ] && [ "$end_found_at" -ge "$end_found_kill" ]; then
+            end_found_signal=KILL
+        elif [ "$end_found_sent" = KILL ] && [ "$end_found_at" -gt $((end_found_kill + 20)) ]; then
             echo "wine-session.sh: $end_found_words are still running:$found_processes" >&2
             return 1
         fi
-        end_found_step=$((end_found_step + 1))
+        if [ -n "$end_found_signal" ]; then
+            end_found_sent=$end_found_signal
+            for found in $found_processes; do
+                signal_process "$end_found_signal" "${found%:*}" "${found#*:}" || true
+            done
+        fi
         sleep 0.1
     done
 }
-# The step at which a signal is due ($1) once the session has had a signal
-# itself, at step $2: at once, but not before step $3 (and never later).
+# The tenth at which a signal is due ($1) once the session has had a signal
+# itself, at tenth $2: at once, but not before tenth $3 (and never later).
 sooner() {
-    sooner_step=$2
-    [ "$sooner_step" -ge "$3" ] || sooner_step=$3
-    [ "$sooner_step" -le "$1" ] || sooner_step=$1
-    echo "$sooner_step"
+    sooner_tenth=$2
+    [ "$sooner_tenth" -ge "$3" ] || sooner_tenth=$3
+    [ "$sooner_tenth" -le "$1" ] || sooner_tenth=$1
+    echo "$sooner_tenth"
 }
 # Sends TERM at once to what runs below the session of prefix $1 and
 # started after clock tick $2, except the processes of that prefix itself,

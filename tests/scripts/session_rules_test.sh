@@ -8,7 +8,9 @@
 #     them leaves the processes at its ids running; one that names all three
 #     ends them
 #   end: a session's end tells the Wine server to stop (it does not wait for
-#     a signal), and a process of the prefix that ignores TERM gets KILL
+#     a signal), and a process of the prefix that ignores TERM gets TERM
+#     three seconds later by the clock, also where each look at the
+#     processes is slow, and then KILL
 #   signalled-end: a session that gets TERM while it ends, waiting for a
 #     process of the prefix that ignores TERM, gives it TERM and KILL
 #     sooner than its three seconds
@@ -59,6 +61,7 @@ case "$1" in
         sh -c 'trap "echo signalled >>\"\$WINEPREFIX/server.log\"; rm -f \"\$WINEPREFIX/server.runs\"; exit 1" TERM
             while [ ! -e "$WINEPREFIX/server.stop" ]; do sleep 0.05; done
             echo told >>"$WINEPREFIX/server.log"
+            cat /proc/uptime >"$WINEPREFIX/told-at"
             rm -f "$WINEPREFIX/server.stop" "$WINEPREFIX/server.runs"' </dev/null >/dev/null 2>&1 &
         ;;
     -k*) [ ! -e "$WINEPREFIX/server.runs" ] || : >"$WINEPREFIX/server.stop" ;;
@@ -122,27 +125,41 @@ records)
     ;;
 end)
     # The command leaves a process of the prefix that ignores TERM, in a
-    # session of its own.
-    session_of sh -c 'setsid sh -c "trap \"\" TERM; while :; do sleep 0.1; done" </dev/null >/dev/null 2>&1 &
-        echo $!' sh
+    # session of its own, which notes the clock (/proc/uptime) when its TERM
+    # comes; the server noted it when it was told to stop. From the end of
+    # the command on, every grep, and so every look at the processes, takes
+    # 0.3 seconds, as on a busy machine: thirty looks would be twelve.
+    cat >"$scratch/deaf.sh" <<'EOF'
+trap 'cat /proc/uptime >"$1/term-at"' TERM
+while :; do sleep 0.1; done
+EOF
+    mkdir "$scratch/slow"
+    printf '#!/bin/sh\n[ ! -e "${0%%/*}/now" ] || sleep 0.3\nexec %s "$@"\n' "$(command -v grep)" >"$scratch/slow/grep"
+    chmod +x "$scratch/slow/grep"
+    fast_path=$PATH
+    PATH="$scratch/slow:$PATH"
+    session_of sh -c 'setsid sh "$1" "$2" </dev/null >/dev/null 2>&1 & echo $!; : >"$2/slow/now"' sh "$scratch/deaf.sh" "$scratch"
+    PATH=$fast_path
     [ "$got" -eq 0 ] || fail "the session ended with status $got: $out"
     deaf=$(printf '%s\n' "$out" | tail -n 1)
     read_stat "$deaf" && [ "$proc_state" != Z ] && fail "the process of the prefix that ignores TERM still runs"
     how=$(cat "$prefix/server.log" 2>/dev/null)
     [ "$how" = told ] || fail "the Wine server was not told to stop; it ended: [$how]"
-    [ "$status" -eq 0 ] && echo "PASS: the session told its server to stop and killed what ignored TERM"
+    term_at=$(cat "$prefix/told-at" "$scratch/term-at" 2>/dev/null | awk '{ at[NR] = $1 } END { if (NR == 2) printf "%d", (at[2] - at[1]) * 10 }')
+    if [ -z "$term_at" ]; then
+        fail "the process of the prefix that ignores TERM got none"
+    elif [ "$term_at" -lt 25 ] || [ "$term_at" -ge 70 ]; then
+        fail "the process that ignores TERM got it $term_at tenths after the server was told to stop, not 30"
+    fi
+    [ "$status" -eq 0 ] && echo "PASS: the session told its server to stop, gave what was left TERM after $term_at tenths and killed what ignored it"
     ;;
 signalled-end)
-    # The command leaves a process of the prefix that ignores TERM; it
-    # counts tenths of a second from the moment the server was told to stop,
-    # and notes the count at which its TERM came.
+    # The command leaves a process of the prefix that ignores TERM and
+    # notes the clock (/proc/uptime) when its TERM comes; the server noted
+    # it when it was told to stop.
     cat >"$scratch/deaf.sh" <<'EOF'
-trap 'echo "$ticks" >"$1/term-at"' TERM
-ticks=0
-while :; do
-    if [ "$ticks" -gt 0 ] || grep -qs told "$WINEPREFIX/server.log"; then ticks=$((ticks + 1)); fi
-    sleep 0.1
-done
+trap 'cat /proc/uptime >"$1/term-at"' TERM
+while :; do sleep 0.1; done
 EOF
     sh "$session" "$build" sh -c 'setsid sh "$1" "$2" </dev/null >/dev/null 2>&1 & echo $! >"$2/deaf"' \
         sh "$scratch/deaf.sh" "$scratch" >"$scratch/session.log" 2>&1 &
@@ -153,7 +170,7 @@ EOF
     wait "$ending"
     deaf=$(cat "$scratch/deaf" 2>/dev/null)
     [ -n "$deaf" ] && stand_ins="$stand_ins $deaf:$(start_time "$deaf")"
-    term_at=$(cat "$scratch/term-at" 2>/dev/null)
+    term_at=$(cat "$prefix/told-at" "$scratch/term-at" 2>/dev/null | awk '{ at[NR] = $1 } END { if (NR == 2) printf "%d", (at[2] - at[1]) * 10 }')
     if [ -z "$term_at" ]; then
         fail "the process of the prefix that ignores TERM got none"
     elif [ "$term_at" -ge 20 ]; then
