@@ -112,12 +112,21 @@ fi
 # Set once the session has a signal: what is left of it then is ended
 # sooner.
 hurried=no
+# Whether a process of group $1 runs (one that has ended is not waited
+# for: its parent, which may be long gone, reaps it in its own time).
+group_runs() {
+    cat /proc/[0-9]*/stat 2>/dev/null | awk -v group="$1" '
+        { fields = $0; sub(/.*\) /, "", fields); split(fields, field, " ") }
+        field[3] == group && field[1] != "Z" { found = 1; exit }
+        END { exit !found }'
+}
 # Ends process group $1, whose first process started at $2: signal $3
-# first, TERM after $4 tenths of a second, KILL two seconds later. While
-# that first process is still the same (also ended but not yet reaped), the
-# group is the one it made; once it has gone, its number may have been
-# given to another group, and only the processes in it whose WINEPREFIX is
-# this session's prefix are signalled, each by id and start.
+# first, TERM after $4 tenths of a second, KILL two seconds later, until no
+# process of the group runs. While that first process is still the same
+# (also ended but not yet reaped), the group is the one it made; once it has
+# gone, its number may have been given to another group, and only the
+# processes in it whose WINEPREFIX is this session's prefix are signalled,
+# each by id and start.
 signal_group() {
     if same_process "$2" "$3"; then
         # The first process first: a ctest that has the signal before any
@@ -136,7 +145,7 @@ end_group() {
     signal_group "$3" "$1" "$2" || return 0
     read_clock
     end_group_from=$clock_tenths end_group_sent=first
-    while signal_group 0 "$1" "$2"; do
+    while signal_group 0 "$1" "$2" && group_runs "$1"; do
         read_clock
         end_group_at=$((clock_tenths - end_group_from))
         if [ "$end_group_sent" = first ] && [ "$end_group_at" -ge "$4" ]; then
