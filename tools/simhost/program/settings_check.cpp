@@ -288,22 +288,25 @@ std::vector<SettingsFinding> CheckSettingsFile(const std::string& file, std::str
     std::map<int, int> slotAt;           // line index -> its slot
     std::map<std::string, int> takenAt;  // "section/key" -> line index it is read from
     for (const Wanted& w : wanted) {
-        std::string got;
-        if (!PluginFinds(file, w.section, w.key, got))
-            continue;
-        int first = -1, match = -1;
+        // The lines that give the key: where there is none, the plug-in
+        // takes no line's value (and the file is not read again for it).
+        std::vector<int> giving;
         for (size_t i = 0; i < lines.size(); ++i) {
             const Line& l = lines[i];
-            if (l.head || l.section < 0 || !SameText(lines[l.section].name, w.section) || !SameText(l.name, w.key))
-                continue;
-            if (first < 0)
-                first = static_cast<int>(i);
-            if (match < 0 && l.value.substr(0, got.size()) == got && (got.size() == 9 || l.value.size() == got.size()))
-                match = static_cast<int>(i);
+            if (!l.head && l.section >= 0 && SameText(lines[l.section].name, w.section) && SameText(l.name, w.key))
+                giving.push_back(static_cast<int>(i));
         }
-        int at = match >= 0 ? match : first;
-        if (at < 0)
+        std::string got;
+        if (giving.empty() || !PluginFinds(file, w.section, w.key, got))
             continue;
+        int at = giving.front();
+        for (int i : giving) {
+            const Line& l = lines[i];
+            if (l.value.substr(0, got.size()) == got && (got.size() == 9 || l.value.size() == got.size())) {
+                at = i;
+                break;
+            }
+        }
         lines[at].read = true;
         readAt[at] = got;
         slotAt[at] = w.slot;
