@@ -7,10 +7,13 @@
 # by their numbers to DISPLAYS parts (the k-th takes the tests k, k +
 # DISPLAYS, ...), each in a Wine session of its own (display, Wine server,
 # prefix) on a folder BUILD_DIR/pass-N-display-K, beside one part of the
-# others. All parts of all passes run side by side: the build's own DLL's
-# others in this session, every other part on a folder BUILD_DIR/pass-N or
-# BUILD_DIR/pass-N-display-K whose CTestTestfile.cmake points at the build's
-# tests. DISPLAYS is half of JOBS (at least 1, at most 8). The tests of the
+# others, which are dealt out so too, to PIECES parts. All parts of all
+# passes run side by side: the first piece of the build's own DLL's others
+# in this session, every other part on a folder BUILD_DIR/pass-N,
+# BUILD_DIR/pass-N-piece-K or BUILD_DIR/pass-N-display-K whose
+# CTestTestfile.cmake points at the build's tests: each has a Wine server of
+# its own, which serves its tests alone. DISPLAYS is half of JOBS (at least
+# 1, at most 8), PIECES a fifth (at least 1, at most 4). The tests of the
 # scripts (label scripts) test no DLL: they run once, as a part of their own
 # beside the first pass's others, in a session of their own (folder
 # BUILD_DIR/pass-1-scripts). With --reproducible, check-reproducible.sh
@@ -212,6 +215,9 @@ has_tests_of() { shift 3; has_tests "$@"; }
 displays=$((jobs / 2))
 [ "$displays" -ge 1 ] || displays=1
 [ "$displays" -le 8 ] || displays=8
+pieces=$((jobs / 5))
+[ "$pieces" -ge 1 ] || pieces=1
+[ "$pieces" -le 4 ] || pieces=4
 n=0
 for dll in "$build/Tarvimotor.dll" "$@"; do
     n=$((n + 1))
@@ -233,7 +239,17 @@ for dll in "$build/Tarvimotor.dll" "$@"; do
     if [ "$n" -eq 1 ]; then
         launch scripts_part "$dll" "$build/pass-1-scripts" "$own" -L scripts
     fi
-    launch "others_$n" "$dll" "$others" "$own" -LE "scripts|display"
+    k=0
+    while [ "$k" -lt "$pieces" ]; do
+        k=$((k + 1))
+        if [ "$pieces" -eq 1 ]; then
+            launch "others_${n}_$k" "$dll" "$others" "$own" -LE "scripts|display"
+        elif [ "$k" -eq 1 ]; then
+            launch "others_${n}_$k" "$dll" "$others" "$own" -LE "scripts|display" -I "$k,,$pieces"
+        else
+            launch "others_${n}_$k" "$dll" "$build/pass-$n-piece-$k" "$own" -LE "scripts|display" -I "$k,,$pieces"
+        fi
+    done
 done
 if [ "$any" = no ] && [ -n "$only" ]; then
     echo "No test matches $only: nothing ran." >&2
@@ -282,8 +298,19 @@ for dll in "$build/Tarvimotor.dll" "$@"; do
     fi
     ok=yes
     if [ "$n" -eq 1 ]; then others="$build" parts="."; else others="$build/pass-$n" parts="pass-$n"; fi
-    eval "part=\$others_$n"
-    collect "$part" "The plug-in's tests" "$others" || ok=no
+    k=0
+    while [ "$k" -lt "$pieces" ]; do
+        k=$((k + 1))
+        eval "part=\$others_${n}_$k"
+        if [ "$pieces" -eq 1 ]; then
+            collect "$part" "The plug-in's tests" "$others" || ok=no
+        elif [ "$k" -eq 1 ]; then
+            collect "$part" "The plug-in's tests, part 1 of $pieces" "$others" || ok=no
+        else
+            collect "$part" "The plug-in's tests, part $k of $pieces" "$build/pass-$n-piece-$k" || ok=no
+            parts="$parts pass-$n-piece-$k"
+        fi
+    done
     if [ "$n" -eq 1 ]; then
         collect "$scripts_part" "The scripts' tests" "$build/pass-1-scripts" || ok=no
         parts="$parts pass-1-scripts"
