@@ -41,7 +41,7 @@ bool ControlMessageHook::IsControlOfAPluginDialog(HWND window) const
     return strcmp(name, "#32770") == 0 && GetWindow(dialog, GW_OWNER) == m_host;
 }
 
-LRESULT CALLBACK ControlMessageHook::OnMessage(int code, WPARAM wParam, LPARAM lParam)
+LRESULT CALLBACK ControlMessageHook::OnMessage(int code, WPARAM, LPARAM lParam)
 {
     ControlMessageHook* self = s_active;
     if (code == HC_ACTION && self != nullptr) {
@@ -56,5 +56,7 @@ LRESULT CALLBACK ControlMessageHook::OnMessage(int code, WPARAM wParam, LPARAM l
                 RunOnce(self->m_onMessageCallBack);
         }
     }
-    return CallNextHookEx(nullptr, code, wParam, lParam);
+    // The thread's only hook: there is no next one to call (and under Wine
+    // each call would cost a round trip to the server, in every message).
+    return 0;
 }

@@ -9,10 +9,11 @@
 const ULONGLONG MOST_BYTES = 1024 * 1024;
 
 // Waits while any process holds the marker open (the test program, or the
-// Wine server for it), then takes the filesystem away.
-static const char WATCHER[] = "marker=$(readlink -f \"$1\")\n"
+// Wine server for it), then takes the filesystem away. Each look ends at
+// the first process found holding it.
+static const char WATCHER[] = "marker=$(readlink -f \"$1\" | sed 's/[][*?\\\\]/\\\\&/g')\n"
                               "folder=$2\n"
-                              "while ls -l /proc/[0-9]*/fd 2>/dev/null | grep -qF -- \" -> $marker\"; do\n"
+                              "while find /proc/[0-9]*/fd -maxdepth 1 -lname \"$marker\" -print -quit 2>/dev/null | grep -q .; do\n"
                               "    sleep 0.2\n"
                               "done\n"
                               "umount -l \"$folder\" 2>/dev/null\n"
