@@ -9,12 +9,18 @@
 const ULONGLONG MOST_BYTES = 1024 * 1024;
 
 // Waits while any process holds the marker open (the test program, or the
-// Wine server for it), then takes the filesystem away. Each look ends at
-// the first process found holding it.
+// Wine server for it), then takes the filesystem away. Those that hold it
+// are found once among all processes, and then looked at alone: a look at
+// every process's files, five times a second, costs much on a busy machine.
 static const char WATCHER[] = "marker=$(readlink -f \"$1\" | sed 's/[][*?\\\\]/\\\\&/g')\n"
                               "folder=$2\n"
-                              "while find /proc/[0-9]*/fd -maxdepth 1 -lname \"$marker\" -print -quit 2>/dev/null | grep -q .; do\n"
+                              "holders() {\n"
+                              "    find \"$@\" -maxdepth 1 -lname \"$marker\" 2>/dev/null | sed 's|^\\(/proc/[0-9]*/fd\\)/.*|\\1|' | sort -u\n"
+                              "}\n"
+                              "held=$(holders /proc/[0-9]*/fd)\n"
+                              "while [ -n \"$held\" ]; do\n"
                               "    sleep 0.2\n"
+                              "    held=$(holders $held)\n"
                               "done\n"
                               "umount -l \"$folder\" 2>/dev/null\n"
                               "exit 0\n";
