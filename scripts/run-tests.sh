@@ -16,7 +16,8 @@
 # 1, at most 8), PIECES a fifth (at least 1, at most 4). The tests of the
 # scripts (label scripts) test no DLL: they run once, as a part of their own
 # beside the first pass's others, in a session of their own (folder
-# BUILD_DIR/pass-1-scripts). With --reproducible, check-reproducible.sh
+# BUILD_DIR/pass-1-scripts); those of the others that never load the DLL
+# (label once) run in the first pass only. With --reproducible, check-reproducible.sh
 # checks the build's DLL and the one other DLL beside them. Each DLL that
 # passes is noted with its SHA-256, taken before its run, in
 # BUILD_DIR/passed-dlls.sha256: make dist packs no other DLL. With --only,
@@ -222,9 +223,9 @@ n=0
 for dll in "$build/Tarvimotor.dll" "$@"; do
     n=$((n + 1))
     if [ "$n" -eq 1 ]; then
-        others="$build" own=yes
+        others="$build" own=yes not="scripts|display"
     else
-        others="$build/pass-$n" own=no
+        others="$build/pass-$n" own=no not="scripts|display|once"
     fi
     if [ ! -f "$dll" ]; then
         eval "missing_$n=yes"
@@ -243,11 +244,11 @@ for dll in "$build/Tarvimotor.dll" "$@"; do
     while [ "$k" -lt "$pieces" ]; do
         k=$((k + 1))
         if [ "$pieces" -eq 1 ]; then
-            launch "others_${n}_$k" "$dll" "$others" "$own" -LE "scripts|display"
+            launch "others_${n}_$k" "$dll" "$others" "$own" -LE "$not"
         elif [ "$k" -eq 1 ]; then
-            launch "others_${n}_$k" "$dll" "$others" "$own" -LE "scripts|display" -I "$k,,$pieces"
+            launch "others_${n}_$k" "$dll" "$others" "$own" -LE "$not" -I "$k,,$pieces"
         else
-            launch "others_${n}_$k" "$dll" "$build/pass-$n-piece-$k" "$own" -LE "scripts|display" -I "$k,,$pieces"
+            launch "others_${n}_$k" "$dll" "$build/pass-$n-piece-$k" "$own" -LE "$not" -I "$k,,$pieces"
         fi
     done
 done
