@@ -11,8 +11,23 @@ fi
 gnu=$1
 llvm=$2
 source=$(CDPATH='' cd -- "$(dirname -- "$0")/.." && pwd)
+. "$source/scripts/processes.sh"
 scratch=$(mktemp -d "${TARVIMOTOR_SCRATCH:-${TMPDIR:-/tmp}}/tarvimotor-again.XXXXXX")
-trap 'rm -rf "$scratch"' EXIT
+# The two builds run side by side, each in a subshell ("PID:START", until
+# both have been waited for). Where the script ends before (a signal), they
+# get TERM, and, where the script leads a process group of its own (as make
+# test starts it), so does all that runs in it: their cmake and compilers.
+checks=""
+cleanup() {
+    trap '' INT TERM HUP
+    if [ -n "$checks" ]; then
+        if read_stat $$ && [ "$proc_pgrp" = $$ ]; then kill -TERM -$$ 2>/dev/null; fi
+        for running in $checks; do signal_process TERM "${running%:*}" "${running#*:}" || true; done
+        wait
+    fi
+    rm -rf "$scratch"
+}
+trap cleanup EXIT
 # A signal ends the script (and so its clean-up), not only the build it is in.
 trap 'exit 130' INT
 trap 'exit 143' TERM
@@ -28,7 +43,8 @@ else
     (cd "$source" && tar cf - --exclude='./build*' .) | tar xf - -C "$copy"
 fi
 
-status=0
+# check NAME TOOLCHAIN EXPECTED: the second build with TOOLCHAIN, its words
+# in $scratch/NAME.said; false where it failed or differs.
 check() {
     name=$1
     toolchain=$2
@@ -36,18 +52,38 @@ check() {
     tree="$scratch/$name"
     if ! cmake -S "$copy" -B "$tree" -DCMAKE_TOOLCHAIN_FILE="$copy/cmake/$toolchain" \
             -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF >"$scratch/$name.log" 2>&1 ||
-       ! cmake --build "$tree" --target Tarvimotor >>"$scratch/$name.log" 2>&1; then
-        cat "$scratch/$name.log" >&2
-        echo "The second $name build failed." >&2
-        status=1
+       ! cmake --build "$tree" --target Tarvimotor -j 4 >>"$scratch/$name.log" 2>&1; then
+        { cat "$scratch/$name.log"; echo "The second $name build failed."; } >"$scratch/$name.said"
+        return 1
     elif cmp -s "$tree/Tarvimotor.dll" "$expected"; then
-        echo "Reproducible: the $name build at another path gives the same $expected."
+        echo "Reproducible: the $name build at another path gives the same $expected." >"$scratch/$name.said"
     else
-        echo "Not reproducible: the $name build at another path differs from $expected:" >&2
-        cmp "$tree/Tarvimotor.dll" "$expected" >&2 || true
-        status=1
+        {
+            echo "Not reproducible: the $name build at another path differs from $expected:"
+            cmp "$tree/Tarvimotor.dll" "$expected" || true
+        } >"$scratch/$name.said" 2>&1
+        return 1
     fi
 }
-check GNU mingw-i686.cmake "$gnu"
-check LLVM llvm-i686.cmake "$llvm"
+# The two side by side; each says its words once both have ended, in turn.
+status=0
+(trap - EXIT INT TERM HUP; check GNU mingw-i686.cmake "$gnu") &
+gnu_check=$!
+checks="$gnu_check:$(start_time "$gnu_check")"
+(trap - EXIT INT TERM HUP; check LLVM llvm-i686.cmake "$llvm") &
+llvm_check=$!
+checks="$checks $llvm_check:$(start_time "$llvm_check")"
+gnu_status=0 llvm_status=0
+wait "$gnu_check" || gnu_status=$?
+wait "$llvm_check" || llvm_status=$?
+checks=""
+for name in GNU LLVM; do
+    if [ "$name" = GNU ]; then checked=$gnu_status; else checked=$llvm_status; fi
+    if [ "$checked" -eq 0 ]; then
+        cat "$scratch/$name.said"
+    else
+        cat "$scratch/$name.said" >&2
+        status=1
+    fi
+done
 exit $status
