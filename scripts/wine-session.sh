@@ -56,8 +56,11 @@ done
 export WINEPREFIX="$build/wineprefix"
 export WINEARCH=win32
 export WINEDEBUG=-all
-# No mono or gecko installer prompts: the tests need neither.
-export WINEDLLOVERRIDES="mscoree,mshtml="
+# No mono or gecko installer prompts: the tests need neither. No menu
+# builder: at every start of the desktop it would put menu and file-type
+# folders into the user's home (and spend as much as a tenth of a short
+# session).
+export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
 # Wine names Unix files in the character set of the locale in force: in any
 # other than UTF-8 (no locale set, LC_ALL=C, a locale that is not
 # installed) a file named in Greek or Japanese letters cannot be made. There

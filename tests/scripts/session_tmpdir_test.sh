@@ -1,9 +1,10 @@
 #!/bin/sh
 # A session's programs and TMPDIR (scripts/wine-session.sh): they run
 # without it (Debian 13's Wine crashes wherever it is set), so that a user's
-# TMPDIR neither stops a session nor gets anything of it; and the folder
-# that Debian's Wine server makes in /tmp for the session (named in the
-# prefix's file wineserver) is gone once the session has ended. Runs in the
+# TMPDIR neither stops a session nor gets anything of it; the folder that
+# Debian's Wine server makes in /tmp for the session (named in the prefix's
+# file wineserver) is gone once the session has ended; and the user's home
+# gets nothing (no menu or file-type folders of Wine's). Runs in the
 # Wine session of the tests, on a build folder beside its prefix with a
 # copy of that prefix.
 #   session_tmpdir_test.sh SOURCE_DIR
@@ -19,9 +20,9 @@ if [ -z "${WINEPREFIX:-}" ] || [ ! -f "$WINEPREFIX/system.reg" ]; then
 fi
 . "$1/tests/scripts/scratch.sh"
 scratch_folder session-test "$(dirname "$WINEPREFIX")"
-mkdir -p "$scratch/user-tmp" "$scratch/b"
+mkdir -p "$scratch/user-tmp" "$scratch/user-home" "$scratch/b"
 cp -al "$WINEPREFIX" "$scratch/b/wineprefix"
-out=$(TMPDIR="$scratch/user-tmp" sh "$session" "$scratch/b" sh -c '
+out=$(TMPDIR="$scratch/user-tmp" HOME="$scratch/user-home" sh "$session" "$scratch/b" sh -c '
     if [ -n "${TMPDIR+set}" ]; then echo "TMPDIR is set: $TMPDIR"; exit 3; fi
     wine cmd /c echo ran' 2>&1)
 ran=$?
@@ -29,6 +30,8 @@ ran=$?
 case "$out" in *ran*) ;; *) fail "the session's Wine program did not run: $out" ;; esac
 left=$(ls -A "$scratch/user-tmp")
 [ -z "$left" ] || fail "the session left in the user's TMPDIR: $left"
+left=$(cd "$scratch/user-home" && find . -mindepth 1 | sort | tr '\n' ' ')
+[ -z "$left" ] || fail "the session left in the user's home: $left"
 if [ -f "$scratch/b/wineprefix/wineserver" ]; then
     server_folder=$(cat "$scratch/b/wineprefix/wineserver")
     [ "$server_folder" != "$(cat "$WINEPREFIX/wineserver" 2>/dev/null)" ] ||
