@@ -257,19 +257,20 @@ hurry_below() {
         esac
     done
 }
-# Removes the folder in /tmp that Debian's Wine server makes for the
-# prefix, named in the prefix's file wineserver. With "unused" (at the
-# start, where the folder is that of a session that was killed, or, in a
-# copy of a build folder, that of the original's session), only where no
-# process works in it or has a file in it open, as its running server does.
+# Removes the folder in /tmp that Debian's Wine server makes for prefix $1,
+# named in the prefix's file wineserver. With "unused" (at the start, where
+# the folder is that of a session that was killed, or, in a copy of a build
+# folder, that of the original's session; and for the tests' own sessions,
+# which may have been killed), only where no process works in it or has a
+# file in it open, as its running server does.
 remove_server_folder() {
-    server_folder=$(cat "$WINEPREFIX/wineserver" 2>/dev/null || true)
+    server_folder=$(cat "$1/wineserver" 2>/dev/null || true)
     case "$server_folder" in
         wine-[A-Za-z0-9][A-Za-z0-9][A-Za-z0-9][A-Za-z0-9][A-Za-z0-9][A-Za-z0-9]) ;;
         *) return 0 ;;
     esac
     [ -d "/tmp/$server_folder" ] || return 0
-    if [ "${1:-}" = unused ] && find /proc/[0-9]*/cwd /proc/[0-9]*/fd -maxdepth 1 -lname "/tmp/$server_folder/*" \
+    if [ "${2:-}" = unused ] && find /proc/[0-9]*/cwd /proc/[0-9]*/fd -maxdepth 1 -lname "/tmp/$server_folder/*" \
         2>/dev/null | grep -q .; then
         return 0
     fi
@@ -277,7 +278,9 @@ remove_server_folder() {
 }
 # What the tests of a run leave in the build folder of its session, once
 # none of them runs: what they mounted there, their own sessions' folders
-# beside the prefix, their scratch folders, and those the test programs
+# beside the prefix (and their Wine servers' folders in /tmp, which a
+# session killed before its end left), their scratch folders, and those the
+# test programs
 # make in the prefix's temporary folder (users/NAME/Temp up to Wine 8,
 # users/NAME/AppData/Local/Temp since; tarvimotor-PROCESS-N: one a test
 # killed in the middle left, which every copy of the prefix would take
@@ -290,6 +293,11 @@ clear_run() {
     for mounted in $(awk -v top="$escaped" 'index($5, top) == 1 { print length($5), $5 }' /proc/self/mountinfo |
         sort -rn | cut -d' ' -f2-); do
         umount -l -- "$(printf '%b' "$(printf '%s' "$mounted" | sed 's/\\\([0-7][0-7][0-7]\)/\\0\1/g')")" 2>/dev/null || true
+    done
+    for nested in "$build"/session-test.*; do
+        [ -d "$nested" ] || continue
+        find "$nested" -maxdepth 3 -type f -name wineserver -path '*/wineprefix/wineserver' 2>/dev/null |
+            while IFS= read -r named; do remove_server_folder "${named%/wineserver}" unused; done
     done
     rm -rf "$build"/session-test.* "$build/test-scratch" "$WINEPREFIX"/drive_c/users/*/Temp/tarvimotor-[0-9]*-[0-9]* \
         "$WINEPREFIX"/drive_c/users/*/AppData/Local/Temp/tarvimotor-[0-9]*-[0-9]*
@@ -323,7 +331,7 @@ if [ -n "$record_started" ] && [ "$record_boot" = "$this_boot" ] && [ "$record_l
     end_run "$WINEPREFIX" "$record_started" || exit 1
 fi
 clear_run
-remove_server_folder unused
+remove_server_folder "$WINEPREFIX" unused
 # The tests' scratch folders (see tests/scripts/scratch.sh): in the build
 # folder, so that what a test killed with its session left goes with the
 # session, or with the next one on the folder.
@@ -369,7 +377,7 @@ cleanup() {
     # the prefix is still there, the record stays, for the next one, and a
     # session whose command went well fails all the same.
     if [ "$wine_ended" = yes ]; then
-        remove_server_folder
+        remove_server_folder "$WINEPREFIX"
         : >"$lock"
     elif [ "$cleanup_status" -eq 0 ]; then
         exit 1

@@ -19,7 +19,8 @@
 #     and the next session, once it can, ends it and empties the record
 #   run-leftovers: the session of a run ends what its tests' own sessions
 #     left, as it ends or, after it was killed, as the next session on its
-#     folder starts; their folders go too
+#     folder starts; their folders go too, and the Wine server folders in
+#     /tmp that the prefixes of those killed before their end name
 set -u
 if [ $# -ne 2 ]; then
     echo "usage: session_rules_test.sh CASE SOURCE_DIR" >&2
@@ -241,6 +242,12 @@ until grep -q '^group' "$nested/.wine-session.lock" 2>/dev/null; do sleep 0.1; d
 echo "$nested" >"$2"
 exec sleep 300
 RUN
+    # And a test's session killed before its end, in an earlier run: its
+    # folder is there, and the folder in /tmp of its Wine server, which its
+    # prefix names.
+    mkdir -p "$build/session-test.killed/b/wineprefix"
+    server_left=$(mktemp -d /tmp/wine-XXXXXX)
+    basename "$server_left" >"$build/session-test.killed/b/wineprefix/wineserver"
     for how in TERM KILL; do
         rm -f "$scratch/nested"
         sh "$session" "$build" sh "$scratch/run.sh" "$session" "$scratch/nested" \
@@ -280,6 +287,10 @@ RUN
         [ -z "$found_processes" ] || fail "$how: processes of the run still run:$found_processes"
         echo "$how: the run and its test's session have ended, the test's folder is gone"
     done
+    if [ -e "$server_left" ]; then
+        fail "the Wine server folder $server_left of a test's session killed in an earlier run is still there"
+        rm -rf "$server_left"
+    fi
     [ "$status" -eq 0 ] && echo "PASS: what a run's tests started in sessions of their own ended with it or before the next one"
     ;;
 *)
