@@ -2,7 +2,8 @@
 # them (sourced, POSIX sh; safe under set -e). A process id alone may have
 # been given to another process since the one it named has ended and been
 # reaped, so a process is signalled only after its start time was read
-# again, right before the signal, and found unchanged.
+# again, right before the signal, and found unchanged. Last, what a Wine
+# server leaves in /tmp once no process uses it.
 
 # Reads /proc/PID/stat of process $1 into proc_state, proc_ppid, proc_pgrp
 # and proc_started (field 22: clock ticks since boot); false where there is
@@ -131,4 +132,23 @@ environ_holds() {
         *" 00$environ_entry 00"*) return 0 ;;
     esac
     return 1
+}
+
+# Removes the folder in /tmp that Debian's Wine server makes for prefix $1,
+# named in the prefix's file wineserver. With "unused" (where the server may
+# still run: a killed session's, a copied prefix's, or that of a test's own
+# session), only where no process works in it or has a file in it open, as
+# its running server does; false where it was kept for that.
+remove_server_folder() {
+    server_folder=$(cat "$1/wineserver" 2>/dev/null || true)
+    case "$server_folder" in
+        wine-[A-Za-z0-9][A-Za-z0-9][A-Za-z0-9][A-Za-z0-9][A-Za-z0-9][A-Za-z0-9]) ;;
+        *) return 0 ;;
+    esac
+    [ -d "/tmp/$server_folder" ] || return 0
+    if [ "${2:-}" = unused ] && find /proc/[0-9]*/cwd /proc/[0-9]*/fd -maxdepth 1 -lname "/tmp/$server_folder/*" \
+        2>/dev/null | grep -q .; then
+        return 1
+    fi
+    rm -rf "/tmp/$server_folder"
 }

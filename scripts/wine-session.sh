@@ -257,31 +257,13 @@ hurry_below() {
         esac
     done
 }
-# Removes the folder in /tmp that Debian's Wine server makes for prefix $1,
-# named in the prefix's file wineserver. With "unused" (at the start, where
-# the folder is that of a session that was killed, or, in a copy of a build
-# folder, that of the original's session; and for the tests' own sessions,
-# which may have been killed), only where no process works in it or has a
-# file in it open, as its running server does.
-remove_server_folder() {
-    server_folder=$(cat "$1/wineserver" 2>/dev/null || true)
-    case "$server_folder" in
-        wine-[A-Za-z0-9][A-Za-z0-9][A-Za-z0-9][A-Za-z0-9][A-Za-z0-9][A-Za-z0-9]) ;;
-        *) return 0 ;;
-    esac
-    [ -d "/tmp/$server_folder" ] || return 0
-    if [ "${2:-}" = unused ] && find /proc/[0-9]*/cwd /proc/[0-9]*/fd -maxdepth 1 -lname "/tmp/$server_folder/*" \
-        2>/dev/null | grep -q .; then
-        return 0
-    fi
-    rm -rf "/tmp/$server_folder"
-}
+# (remove_server_folder, the folder in /tmp of a prefix's Wine server, is
+# one of processes.sh.)
 # What the tests of a run leave in the build folder of its session, once
 # none of them runs: what they mounted there, their own sessions' folders
 # beside the prefix (and their Wine servers' folders in /tmp, which a
 # session killed before its end left), their scratch folders, and those the
-# test programs
-# make in the prefix's temporary folder (users/NAME/Temp up to Wine 8,
+# test programs make in the prefix's temporary folder (users/NAME/Temp up to Wine 8,
 # users/NAME/AppData/Local/Temp since; tarvimotor-PROCESS-N: one a test
 # killed in the middle left, which every copy of the prefix would take
 # along; not the simulator's working folder, which keeps a rehearsal's
@@ -297,7 +279,7 @@ clear_run() {
     for nested in "$build"/session-test.*; do
         [ -d "$nested" ] || continue
         find "$nested" -maxdepth 3 -type f -name wineserver -path '*/wineprefix/wineserver' 2>/dev/null |
-            while IFS= read -r named; do remove_server_folder "${named%/wineserver}" unused; done
+            while IFS= read -r named; do remove_server_folder "${named%/wineserver}" unused || true; done
     done
     rm -rf "$build"/session-test.* "$build/test-scratch" "$WINEPREFIX"/drive_c/users/*/Temp/tarvimotor-[0-9]*-[0-9]* \
         "$WINEPREFIX"/drive_c/users/*/AppData/Local/Temp/tarvimotor-[0-9]*-[0-9]*
@@ -331,7 +313,7 @@ if [ -n "$record_started" ] && [ "$record_boot" = "$this_boot" ] && [ "$record_l
     end_run "$WINEPREFIX" "$record_started" || exit 1
 fi
 clear_run
-remove_server_folder "$WINEPREFIX" unused
+remove_server_folder "$WINEPREFIX" unused || true
 # The tests' scratch folders (see tests/scripts/scratch.sh): in the build
 # folder, so that what a test killed with its session left goes with the
 # session, or with the next one on the folder.

@@ -34,7 +34,7 @@ scratch_folder session-test "$(dirname "$WINEPREFIX")"
 cleanup() {
     find_prefix_processes "$scratch/b/wineprefix" 0
     for p in $prefix_processes; do signal_process KILL "${p%:*}" "${p#*:}"; done
-    rm -rf "$scratch"
+    remove_scratch
 }
 trap cleanup EXIT
 mkdir "$scratch/b" "$scratch/out"

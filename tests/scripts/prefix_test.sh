@@ -36,7 +36,7 @@ cleanup() {
         find_prefix_processes "$prefix" 0
         for p in $prefix_processes; do signal_process KILL "${p%:*}" "${p#*:}"; done
     done
-    rm -rf "$scratch"
+    remove_scratch
 }
 trap cleanup EXIT
 # Whether files $1 and $2 are one file.

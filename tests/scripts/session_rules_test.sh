@@ -32,9 +32,11 @@ source=$2
 . "$source/tests/scripts/waits.sh"
 . "$source/tests/scripts/scratch.sh"
 scratch_folder "tarvimotor-session-rules-test"
-# The stand-ins, as "PID:START ...", ended however the test ends.
+# The stand-ins, as "PID:START ...", ended however the test ends; so is a
+# stand-in Wine server folder in /tmp removed.
 stand_ins=""
-trap 'for s in $stand_ins; do signal_process KILL "${s%:*}" "${s#*:}"; done; rm -rf "$scratch"' EXIT
+server_left=""
+trap 'for s in $stand_ins; do signal_process KILL "${s%:*}" "${s#*:}"; done; rm -rf "$scratch" ${server_left:+"$server_left"}' EXIT
 session="$source/scripts/wine-session.sh"
 build="$scratch/a build"
 prefix="$build/wineprefix"

@@ -18,6 +18,7 @@ if [ -z "${WINEPREFIX:-}" ] || [ ! -f "$WINEPREFIX/system.reg" ]; then
     echo "FAIL: no Wine prefix to copy: run this inside a Wine session" >&2
     exit 1
 fi
+. "$1/scripts/processes.sh"
 . "$1/tests/scripts/scratch.sh"
 scratch_folder session-test "$(dirname "$WINEPREFIX")"
 mkdir -p "$scratch/user-tmp" "$scratch/user-home" "$scratch/b"

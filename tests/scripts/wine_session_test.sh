@@ -23,6 +23,7 @@ build=${3:-}
 session="$source/scripts/wine-session.sh"
 . "$source/scripts/processes.sh"
 . "$source/tests/scripts/waits.sh"
+. "$source/tests/scripts/scratch.sh"
 if [ -z "${WINEPREFIX:-}" ] || [ ! -f "$WINEPREFIX/system.reg" ]; then
     echo "FAIL: no Wine prefix to copy: run this inside a Wine session" >&2
     exit 1
@@ -47,7 +48,7 @@ left() {
 }
 cleanup() {
     left | while read -r pid started _; do signal_process KILL "$pid" "$started"; done
-    rm -rf "$scratch"
+    remove_scratch
 }
 trap cleanup EXIT
 trap 'exit 130' INT
