@@ -5,6 +5,15 @@
 # again, right before the signal, and found unchanged. Last, what a Wine
 # server leaves in /tmp once no process uses it.
 
+# A process that a non-interactive shell starts in the background ignores
+# SIGINT: "$default_int COMMAND" starts it with the default action (where
+# env can), so that Ctrl-C ends it too.
+if env --default-signal=INT true 2>/dev/null; then
+    default_int="env --default-signal=INT"
+else
+    default_int=""
+fi
+
 # Reads /proc/PID/stat of process $1 into proc_state, proc_ppid, proc_pgrp
 # and proc_started (field 22: clock ticks since boot); false where there is
 # no such process. Built-ins only: no process is started for it.
@@ -134,21 +143,25 @@ environ_holds() {
     return 1
 }
 
-# Removes the folder in /tmp that Debian's Wine server makes for prefix $1,
-# named in the prefix's file wineserver. With "unused" (where the server may
-# still run: a killed session's, a copied prefix's, or that of a test's own
-# session), only where no process works in it or has a file in it open, as
-# its running server does; false where it was kept for that.
+# The folder in /tmp that Debian's Wine server makes for prefix $1, as the
+# prefix's file wineserver names it (nothing where it names none).
+server_folder_of() {
+    cat "$1/wineserver" 2>/dev/null || true
+}
+# Removes the Wine server's folder /tmp/$1 (as server_folder_of names it).
+# With "unused" (where the server may still run: a killed session's, a
+# copied prefix's, or that of a test's own session), only where no process
+# works in it or has a file in it open, as its running server does; false
+# where it was kept for that.
 remove_server_folder() {
-    server_folder=$(cat "$1/wineserver" 2>/dev/null || true)
-    case "$server_folder" in
+    case "$1" in
         wine-[A-Za-z0-9][A-Za-z0-9][A-Za-z0-9][A-Za-z0-9][A-Za-z0-9][A-Za-z0-9]) ;;
         *) return 0 ;;
     esac
-    [ -d "/tmp/$server_folder" ] || return 0
-    if [ "${2:-}" = unused ] && find /proc/[0-9]*/cwd /proc/[0-9]*/fd -maxdepth 1 -lname "/tmp/$server_folder/*" \
+    [ -d "/tmp/$1" ] || return 0
+    if [ "${2:-}" = unused ] && find /proc/[0-9]*/cwd /proc/[0-9]*/fd -maxdepth 1 -lname "/tmp/$1/*" \
         2>/dev/null | grep -q .; then
         return 1
     fi
-    rm -rf "/tmp/$server_folder"
+    rm -rf "/tmp/$1"
 }

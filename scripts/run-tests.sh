@@ -59,13 +59,6 @@ rm -f "$record" # a new run: none has passed yet
 sha256_of() { sha256sum <"$1" 2>/dev/null | cut -c1-64; }
 passed() { printf '%s  %s\n' "$1" "$2" >>"$record"; }
 
-# A process that a shell starts in the background ignores SIGINT; env gives
-# it back the default, so that Ctrl-C reaches ctest too.
-if env --default-signal=INT true 2>/dev/null; then
-    default_int="env --default-signal=INT"
-else
-    default_int=""
-fi
 # The parts not yet waited for, as "PID:START": a signal goes only to those,
 # and only while each is still the process that was started. Each part is
 # its ctest or its Wine session itself (part ends in exec), not a subshell

@@ -50,14 +50,9 @@ make_got_signal() {
     [ -n "$make_signal" ] && [ "$looks" -ge 2 ]
 }
 
-# COMMAND, with the default INT (a shell starts a job in the background with
-# INT ignored) and this script's standard input; it is in this script's
-# process group, so Ctrl-C reaches it without this script.
-if env --default-signal=INT true 2>/dev/null; then
-    default_int="env --default-signal=INT"
-else
-    default_int=""
-fi
+# COMMAND, with the default INT ($default_int, of processes.sh) and this
+# script's standard input; it is in this script's process group, so Ctrl-C
+# reaches it without this script.
 # The traps are set before COMMAND starts: a signal that comes while it is
 # being started is passed on once it runs, and one that came before keeps it
 # from starting.

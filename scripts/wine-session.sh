@@ -279,7 +279,7 @@ clear_run() {
     for nested in "$build"/session-test.*; do
         [ -d "$nested" ] || continue
         find "$nested" -maxdepth 3 -type f -name wineserver -path '*/wineprefix/wineserver' 2>/dev/null |
-            while IFS= read -r named; do remove_server_folder "${named%/wineserver}" unused || true; done
+            while IFS= read -r named; do remove_server_folder "$(server_folder_of "${named%/wineserver}")" unused || true; done
     done
     rm -rf "$build"/session-test.* "$build/test-scratch" "$WINEPREFIX"/drive_c/users/*/Temp/tarvimotor-[0-9]*-[0-9]* \
         "$WINEPREFIX"/drive_c/users/*/AppData/Local/Temp/tarvimotor-[0-9]*-[0-9]*
@@ -313,7 +313,7 @@ if [ -n "$record_started" ] && [ "$record_boot" = "$this_boot" ] && [ "$record_l
     end_run "$WINEPREFIX" "$record_started" || exit 1
 fi
 clear_run
-remove_server_folder "$WINEPREFIX" unused || true
+remove_server_folder "$(server_folder_of "$WINEPREFIX")" unused || true
 # The tests' scratch folders (see tests/scripts/scratch.sh): in the build
 # folder, so that what a test killed with its session left goes with the
 # session, or with the next one on the folder.
@@ -339,6 +339,7 @@ unset TMPDIR
 
 xvfb_pid=""
 xvfb_started=""
+server_folders=""
 group=""
 group_started=""
 terminal_saved=""
@@ -359,7 +360,7 @@ cleanup() {
     # the prefix is still there, the record stays, for the next one, and a
     # session whose command went well fails all the same.
     if [ "$wine_ended" = yes ]; then
-        remove_server_folder "$WINEPREFIX"
+        for own_folder in $server_folders; do remove_server_folder "$own_folder"; done
         : >"$lock"
     elif [ "$cleanup_status" -eq 0 ]; then
         exit 1
@@ -390,14 +391,6 @@ trap 'on_signal INT 130' INT
 trap 'on_signal TERM 143' TERM
 trap 'on_signal HUP 129' HUP
 
-# A process that a non-interactive shell starts in the background ignores
-# SIGINT; env gives it back the default (where it can), so that Ctrl-C ends
-# a command such as ctest too.
-if env --default-signal=INT true 2>/dev/null; then
-    default_int="env --default-signal=INT"
-else
-    default_int=""
-fi
 # Runs a command in a session (and so a process group) of its own, which
 # the traps above can end as a whole, and waits for it; returns its status.
 # Its standard input is descriptor 3.
@@ -496,14 +489,23 @@ if [ ! -e "$WINEPREFIX" ]; then
     if [ -n "$room" ] && [ "$room" -lt "$prefix_room" ]; then no_room "$room"; fi
 fi
 mkdir -p "$WINEPREFIX"
-if ! wineserver -p 9>&-; then
+# The server's folders in /tmp (server_folders, as each start of it names
+# them): the end removes them by these names, also where the prefix is gone
+# by then (a test's own session, whose folder the test removed).
+start_server() {
+    wineserver -p 9>&- || return 1
+    server_folders="$server_folders $(server_folder_of "$WINEPREFIX")"
+}
+if ! start_server; then
     echo "The Wine server for $WINEPREFIX did not start." >&2
     exit 1
 fi
 if [ ! -f "$WINEPREFIX/.whole" ]; then
     echo "Creating the Wine prefix $WINEPREFIX"
     made=yes
-    wineboot -i 9>&- >/dev/null 2>&1 || made=no
+    # (Waited for in the background: a signal is taken at once.)
+    wineboot -i 9>&- >/dev/null 2>&1 &
+    wait "$!" || made=no
     # The server holds the new registry in memory and writes it only when it
     # stops: stopped (with all wineboot started) and started again, it
     # leaves the prefix whole on disk for whatever this session's command
@@ -519,7 +521,7 @@ if [ ! -f "$WINEPREFIX/.whole" ]; then
         echo "The Wine prefix $WINEPREFIX could not be made." >&2
         exit 1
     fi
-    if ! wineserver -p 9>&-; then
+    if ! start_server; then
         echo "The Wine server for $WINEPREFIX did not start." >&2
         exit 1
     fi

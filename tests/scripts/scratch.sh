@@ -21,7 +21,7 @@ remove_scratch() {
         for named in "$scratch"/wineprefix/wineserver "$scratch"/*/wineprefix/wineserver; do
             [ -f "$named" ] || continue
             tries=0
-            until remove_server_folder "${named%/wineserver}" unused || [ "$tries" -ge 10 ]; do
+            until remove_server_folder "$(server_folder_of "${named%/wineserver}")" unused || [ "$tries" -ge 10 ]; do
                 tries=$((tries + 1))
                 sleep 0.1
             done

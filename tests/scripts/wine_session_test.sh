@@ -78,7 +78,7 @@ named() {
 # Starts a session on folder $1 running "sleep 300" and waits until it runs
 # its command: its process is $long, started at $long_started.
 long_session() {
-    sh "$session" "$1" sleep 300 >"$1.log" 2>&1 &
+    $default_int sh "$session" "$1" sleep 300 >"$1.log" 2>&1 &
     long=$!
     long_started=$(start_time "$long")
     if ! wait_for_line "$1/.wine-session.lock" 300 group; then
@@ -95,15 +95,17 @@ members() {
 }
 
 # A command typed at a terminal starts with the default action for SIGINT;
-# one that this shell starts in the background would ignore it.
-terminal="env --default-signal=INT"
+# one that this shell starts in the background would ignore it (and so the
+# sessions this test starts in the background get the default too, so that
+# Ctrl-C ends them: $default_int, of processes.sh).
+terminal=$default_int
 
 case "$case" in
 stale-lock)
     # A session killed at once (as by SIGKILL) leaves its Xvfb, its Wine
     # server and its command running; the next session ends them and runs.
     folder b
-    sh "$session" "$scratch/b" sleep 300 >"$scratch/first.log" 2>&1 &
+    $default_int sh "$session" "$scratch/b" sleep 300 >"$scratch/first.log" 2>&1 &
     first=$!
     if ! wait_for_line "$scratch/b/.wine-session.lock" 300 group; then
         cat "$scratch/first.log" >&2
@@ -161,7 +163,7 @@ same-instant)
     folder b
     for round in 1 2 3; do
         for who in a b; do
-            sh -c 'while [ ! -e "$1" ]; do :; done; shift; exec "$@"' sh "$scratch/go$round" \
+            $default_int sh -c 'while [ ! -e "$1" ]; do :; done; shift; exec "$@"' sh "$scratch/go$round" \
                 sh "$session" "$scratch/b" wine cmd /c echo ran >"$scratch/$who.log" 2>&1 &
             eval "pid_$who=\$!"
         done
@@ -289,7 +291,7 @@ no-leftovers | many-no-leftovers)
             set -- wine cmd /c echo ran
         fi
         folder "s$side"
-        sh "$session" --keep-desktop "$build/keep_desktop.exe" "$scratch/s$side" "$@" \
+        $default_int sh "$session" --keep-desktop "$build/keep_desktop.exe" "$scratch/s$side" "$@" \
             >"$scratch/s$side.log" 2>&1 &
         pids="$pids $!:$(start_time $!)"
     done
