@@ -281,6 +281,16 @@ clear_run() {
         find "$nested" -maxdepth 3 -type f -name wineserver -path '*/wineprefix/wineserver' 2>/dev/null |
             while IFS= read -r named; do remove_server_folder "$(server_folder_of "${named%/wineserver}")" unused || true; done
     done
+    # And those that such sessions' ends, cut short, left where the test
+    # removed the prefix: this user's made since the record was last
+    # written, without a socket (their servers have ended) and in no
+    # process's use.
+    find /tmp -maxdepth 1 -name 'wine-??????' -user "$(id -u)" -newer "$lock" 2>/dev/null |
+        while IFS= read -r left_folder; do
+            set -- "$left_folder"/server-*/socket
+            [ ! -e "$1" ] || continue
+            remove_server_folder "${left_folder#/tmp/}" unused || true
+        done
     rm -rf "$build"/session-test.* "$build/test-scratch" "$WINEPREFIX"/drive_c/users/*/Temp/tarvimotor-[0-9]*-[0-9]* \
         "$WINEPREFIX"/drive_c/users/*/AppData/Local/Temp/tarvimotor-[0-9]*-[0-9]*
 }
@@ -360,7 +370,7 @@ cleanup() {
     # the prefix is still there, the record stays, for the next one, and a
     # session whose command went well fails all the same.
     if [ "$wine_ended" = yes ]; then
-        for own_folder in $server_folders; do remove_server_folder "$own_folder"; done
+        for own_folder in $server_folders $(server_folder_of "$WINEPREFIX"); do remove_server_folder "$own_folder"; done
         : >"$lock"
     elif [ "$cleanup_status" -eq 0 ]; then
         exit 1

@@ -20,7 +20,8 @@
 #   run-leftovers: the session of a run ends what its tests' own sessions
 #     left, as it ends or, after it was killed, as the next session on its
 #     folder starts; their folders go too, and the Wine server folders in
-#     /tmp that the prefixes of those killed before their end name
+#     /tmp that the prefixes of those killed before their end name, or that
+#     ended servers left where no prefix names them
 set -u
 if [ $# -ne 2 ]; then
     echo "usage: session_rules_test.sh CASE SOURCE_DIR" >&2
@@ -233,6 +234,11 @@ run-leftovers)
     # its Xvfb), which only the run can know as its own.
     cat >"$scratch/run.sh" <<'RUN'
 nested=$(mktemp -d "$(dirname "$WINEPREFIX")/session-test.XXXXXX")
+# The folder in /tmp of a Wine server of a test's session that ended where
+# its prefix was gone: no prefix names it.
+unnamed=$(mktemp -d /tmp/wine-XXXXXX)
+mkdir "$unnamed/server-0-0"
+echo "$unnamed" >>"$(dirname "$2")/unnamed"
 mkdir "$nested/wineprefix"
 : >"$nested/wineprefix/system.reg"
 : >"$nested/wineprefix/.whole"
@@ -293,6 +299,12 @@ RUN
         fail "the Wine server folder $server_left of a test's session killed in an earlier run is still there"
         rm -rf "$server_left"
     fi
+    while IFS= read -r unnamed; do
+        if [ -e "$unnamed" ]; then
+            fail "the folder $unnamed of an ended Wine server that no prefix names is still there"
+            rm -rf "$unnamed"
+        fi
+    done <"$scratch/unnamed"
     [ "$status" -eq 0 ] && echo "PASS: what a run's tests started in sessions of their own ended with it or before the next one"
     ;;
 *)
