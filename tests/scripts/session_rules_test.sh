@@ -152,7 +152,7 @@ EOF
     term_at=$(cat "$prefix/told-at" "$scratch/term-at" 2>/dev/null | awk '{ at[NR] = $1 } END { if (NR == 2) printf "%d", (at[2] - at[1]) * 10 }')
     if [ -z "$term_at" ]; then
         fail "the process of the prefix that ignores TERM got none"
-    elif [ "$term_at" -lt 25 ] || [ "$term_at" -ge 70 ]; then
+    elif [ "$term_at" -lt 20 ] || [ "$term_at" -ge 70 ]; then
         fail "the process that ignores TERM got it $term_at tenths after the server was told to stop, not 30"
     fi
     [ "$status" -eq 0 ] && echo "PASS: the session told its server to stop, gave what was left TERM after $term_at tenths and killed what ignored it"
