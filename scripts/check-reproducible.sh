@@ -65,25 +65,21 @@ check() {
         return 1
     fi
 }
-# The two side by side; each says its words once both have ended, in turn.
-status=0
+# The two side by side; each says its words once it has ended, in turn.
 (trap - EXIT INT TERM HUP; check GNU mingw-i686.cmake "$gnu") &
 gnu_check=$!
 checks="$gnu_check:$(start_time "$gnu_check")"
 (trap - EXIT INT TERM HUP; check LLVM llvm-i686.cmake "$llvm") &
 llvm_check=$!
 checks="$checks $llvm_check:$(start_time "$llvm_check")"
-gnu_status=0 llvm_status=0
-wait "$gnu_check" || gnu_status=$?
-wait "$llvm_check" || llvm_status=$?
-checks=""
-for name in GNU LLVM; do
-    if [ "$name" = GNU ]; then checked=$gnu_status; else checked=$llvm_status; fi
-    if [ "$checked" -eq 0 ]; then
-        cat "$scratch/$name.said"
+status=0
+for checked in "GNU:$gnu_check" "LLVM:$llvm_check"; do
+    if wait "${checked#*:}"; then
+        cat "$scratch/${checked%:*}.said"
     else
-        cat "$scratch/$name.said" >&2
+        cat "$scratch/${checked%:*}.said" >&2
         status=1
     fi
 done
+checks=""
 exit $status

@@ -17,8 +17,9 @@
 # scripts (label scripts) test no DLL: they run once, as a part of their own
 # beside the first pass's others, in a session of their own (folder
 # BUILD_DIR/pass-1-scripts); those of the others that never load the DLL
-# (label once) run in the first pass only. With --reproducible, check-reproducible.sh
-# checks the build's DLL and the one other DLL beside them. Each DLL that
+# (label once) run in the first pass only. With --reproducible,
+# check-reproducible.sh checks the build's DLL and the one other DLL beside
+# them. Each DLL that
 # passes is noted with its SHA-256, taken before its run, in
 # BUILD_DIR/passed-dlls.sha256: make dist packs no other DLL. With --only,
 # only the tests whose names match REGEX run, in every pass (a part that has
@@ -236,12 +237,11 @@ for dll in "$build/Tarvimotor.dll" "$@"; do
     k=0
     while [ "$k" -lt "$pieces" ]; do
         k=$((k + 1))
+        if [ "$k" -eq 1 ]; then dir=$others; else dir="$build/pass-$n-piece-$k"; fi
         if [ "$pieces" -eq 1 ]; then
-            launch "others_${n}_$k" "$dll" "$others" "$own" -LE "$not"
-        elif [ "$k" -eq 1 ]; then
-            launch "others_${n}_$k" "$dll" "$others" "$own" -LE "$not" -I "$k,,$pieces"
+            launch "others_${n}_$k" "$dll" "$dir" "$own" -LE "$not"
         else
-            launch "others_${n}_$k" "$dll" "$build/pass-$n-piece-$k" "$own" -LE "$not" -I "$k,,$pieces"
+            launch "others_${n}_$k" "$dll" "$dir" "$own" -LE "$not" -I "$k,,$pieces"
         fi
     done
 done
@@ -296,14 +296,9 @@ for dll in "$build/Tarvimotor.dll" "$@"; do
     while [ "$k" -lt "$pieces" ]; do
         k=$((k + 1))
         eval "part=\$others_${n}_$k"
-        if [ "$pieces" -eq 1 ]; then
-            collect "$part" "The plug-in's tests" "$others" || ok=no
-        elif [ "$k" -eq 1 ]; then
-            collect "$part" "The plug-in's tests, part 1 of $pieces" "$others" || ok=no
-        else
-            collect "$part" "The plug-in's tests, part $k of $pieces" "$build/pass-$n-piece-$k" || ok=no
-            parts="$parts pass-$n-piece-$k"
-        fi
+        if [ "$k" -eq 1 ]; then dir=$others; else dir="$build/pass-$n-piece-$k" parts="$parts pass-$n-piece-$k"; fi
+        if [ "$pieces" -eq 1 ]; then title="The plug-in's tests"; else title="The plug-in's tests, part $k of $pieces"; fi
+        collect "$part" "$title" "$dir" || ok=no
     done
     if [ "$n" -eq 1 ]; then
         collect "$scripts_part" "The scripts' tests" "$build/pass-1-scripts" || ok=no

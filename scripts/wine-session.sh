@@ -263,9 +263,9 @@ hurry_below() {
 # none of them runs: what they mounted there, their own sessions' folders
 # beside the prefix (and their Wine servers' folders in /tmp, which a
 # session killed before its end left), their scratch folders, and those the
-# test programs make in the prefix's temporary folder (users/NAME/Temp up to Wine 8,
-# users/NAME/AppData/Local/Temp since; tarvimotor-PROCESS-N: one a test
-# killed in the middle left, which every copy of the prefix would take
+# test programs make in the prefix's temporary folder (users/NAME/Temp up to
+# Wine 8, users/NAME/AppData/Local/Temp since; tarvimotor-PROCESS-N: one a
+# test killed in the middle left, which every copy of the prefix would take
 # along; not the simulator's working folder, which keeps a rehearsal's
 # settings).
 clear_run() {

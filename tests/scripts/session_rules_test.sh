@@ -85,6 +85,18 @@ session_of() {
 named() {
     sed -n "s/^$2 \([0-9]* [0-9]*\)\$/\1/p" "$1/.wine-session.lock" | head -n 1
 }
+# A process of the prefix that ignores TERM, as the commands of the end
+# cases leave it (sh deaf.sh FOLDER): it notes the clock (/proc/uptime) in
+# FOLDER/term-at when its TERM comes. The stand-in server noted the clock
+# when it was told to stop; term_tenths says the tenths between the two.
+cat >"$scratch/deaf.sh" <<'EOF'
+trap 'cat /proc/uptime >"$1/term-at"' TERM
+while :; do sleep 0.1; done
+EOF
+term_tenths() {
+    cat "$prefix/told-at" "$scratch/term-at" 2>/dev/null |
+        awk '{ at[NR] = $1 } END { if (NR == 2) printf "%d", (at[2] - at[1]) * 10 }'
+}
 # A process that runs until it is ended: $pid, started at $pid_started.
 stand_in() {
     "$@" sh -c 'while :; do sleep 0.1; done' </dev/null >/dev/null 2>&1 &
@@ -129,14 +141,9 @@ records)
     ;;
 end)
     # The command leaves a process of the prefix that ignores TERM, in a
-    # session of its own, which notes the clock (/proc/uptime) when its TERM
-    # comes; the server noted it when it was told to stop. From the end of
-    # the command on, every grep, and so every look at the processes, takes
-    # 0.3 seconds, as on a busy machine: thirty looks would be twelve.
-    cat >"$scratch/deaf.sh" <<'EOF'
-trap 'cat /proc/uptime >"$1/term-at"' TERM
-while :; do sleep 0.1; done
-EOF
+    # session of its own (deaf.sh). From the end of the command on, every
+    # grep, and so every look at the processes, takes 0.3 seconds, as on a
+    # busy machine: thirty looks would be twelve.
     mkdir "$scratch/slow"
     printf '#!/bin/sh\n[ ! -e "${0%%/*}/now" ] || sleep 0.3\nexec %s "$@"\n' "$(command -v grep)" >"$scratch/slow/grep"
     chmod +x "$scratch/slow/grep"
@@ -149,7 +156,7 @@ EOF
     read_stat "$deaf" && [ "$proc_state" != Z ] && fail "the process of the prefix that ignores TERM still runs"
     how=$(cat "$prefix/server.log" 2>/dev/null)
     [ "$how" = told ] || fail "the Wine server was not told to stop; it ended: [$how]"
-    term_at=$(cat "$prefix/told-at" "$scratch/term-at" 2>/dev/null | awk '{ at[NR] = $1 } END { if (NR == 2) printf "%d", (at[2] - at[1]) * 10 }')
+    term_at=$(term_tenths)
     if [ -z "$term_at" ]; then
         fail "the process of the prefix that ignores TERM got none"
     elif [ "$term_at" -lt 20 ] || [ "$term_at" -ge 70 ]; then
@@ -158,13 +165,7 @@ EOF
     [ "$status" -eq 0 ] && echo "PASS: the session told its server to stop, gave what was left TERM after $term_at tenths and killed what ignored it"
     ;;
 signalled-end)
-    # The command leaves a process of the prefix that ignores TERM and
-    # notes the clock (/proc/uptime) when its TERM comes; the server noted
-    # it when it was told to stop.
-    cat >"$scratch/deaf.sh" <<'EOF'
-trap 'cat /proc/uptime >"$1/term-at"' TERM
-while :; do sleep 0.1; done
-EOF
+    # The command leaves a process of the prefix that ignores TERM (deaf.sh).
     sh "$session" "$build" sh -c 'setsid sh "$1" "$2" </dev/null >/dev/null 2>&1 & echo $! >"$2/deaf"' \
         sh "$scratch/deaf.sh" "$scratch" >"$scratch/session.log" 2>&1 &
     ending=$!
@@ -174,7 +175,7 @@ EOF
     wait "$ending"
     deaf=$(cat "$scratch/deaf" 2>/dev/null)
     [ -n "$deaf" ] && stand_ins="$stand_ins $deaf:$(start_time "$deaf")"
-    term_at=$(cat "$prefix/told-at" "$scratch/term-at" 2>/dev/null | awk '{ at[NR] = $1 } END { if (NR == 2) printf "%d", (at[2] - at[1]) * 10 }')
+    term_at=$(term_tenths)
     if [ -z "$term_at" ]; then
         fail "the process of the prefix that ignores TERM got none"
     elif [ "$term_at" -ge 20 ]; then
