@@ -151,15 +151,18 @@ server_folder_of() {
 # Removes the Wine server's folder /tmp/$1 (as server_folder_of names it).
 # With "unused" (where the server may still run: a killed session's, a
 # copied prefix's, or that of a test's own session), only where no process
-# works in it or has a file in it open, as its running server does; false
-# where it was kept for that.
+# works in it: a Wine server works in its folder from its start to its end
+# (and a Wine program that connects to it, for that moment). False where it
+# was kept for that. (Only the working folders are read: the open files of
+# every process, a thousand or more in a test run, took half a second a look
+# on a busy machine.)
 remove_server_folder() {
     case "$1" in
         wine-[A-Za-z0-9][A-Za-z0-9][A-Za-z0-9][A-Za-z0-9][A-Za-z0-9][A-Za-z0-9]) ;;
         *) return 0 ;;
     esac
     [ -d "/tmp/$1" ] || return 0
-    if [ "${2:-}" = unused ] && find /proc/[0-9]*/cwd /proc/[0-9]*/fd -maxdepth 1 -lname "/tmp/$1/*" \
+    if [ "${2:-}" = unused ] && find /proc/[0-9]*/cwd -maxdepth 0 \( -lname "/tmp/$1" -o -lname "/tmp/$1/*" \) \
         2>/dev/null | grep -q .; then
         return 1
     fi

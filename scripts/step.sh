@@ -82,14 +82,26 @@ fi
 child=$!
 if read_stat "$child"; then child_start=$proc_started; fi
 if [ -n "$signal" ]; then kill -"$signal" "$child" 2>/dev/null; fi
+# make is looked at every fifth of a second while COMMAND runs; the wait
+# between two looks ends as soon as COMMAND does (its SIGCHLD, trapped, ends
+# the wait for the pause, where the shell lets it: dash does), so that a
+# short step does not take a fifth of a second longer. The pause is this
+# script's own child, not yet waited for when it is ended here: its id
+# cannot have been given to another process. The pauses are waited for at
+# the end: none outlives this script.
+trap : CHLD
 while running; do
     if [ -z "$passed" ] && make_got_signal; then
         if [ "$make_signal" = HUP ]; then pass HUP 129; else pass INT 130; fi
     fi
-    sleep 0.2
+    sleep 0.2 &
+    pause=$!
+    wait "$pause" 2>/dev/null || kill "$pause" 2>/dev/null
 done
+trap - CHLD
 status=0
 wait "$child" || status=$?
+wait
 if [ "$status" -ne 0 ] && [ -n "$log" ] && [ -z "$passed" ]; then
     cat "$log" >&2
     echo "That failed; its whole output, above, is in $log." >&2

@@ -12,6 +12,9 @@
 #     prefix that holds this one, this shell or its ancestors; a prefix
 #     that holds a newline is looked for whole
 #   other-user: (root) the scan takes no process of another user
+#   server-folder: a Wine server's folder in /tmp that a process works in
+#     (as its running server does) is kept where it may still be in use, and
+#     removed otherwise; no other folder is ever removed
 set -u
 if [ $# -ne 2 ]; then
     echo "usage: processes_test.sh CASE SOURCE_DIR" >&2
@@ -177,6 +180,41 @@ other-user)
     listed "$own" "$prefix_processes" || fail "the session's own process $own was not found: [$prefix_processes]"
     ! listed "$theirs" "$prefix_processes" || fail "another user's process with the prefix ($theirs) was found"
     [ "$status" -eq 0 ] && echo "PASS: the scan of a root session took no process of another user"
+    ;;
+server-folder)
+    # (Every name given resolves to a folder of this test's own: a fault
+    # here must not remove anything else.) A stand-in server folder is made
+    # whole, with a socket's name in it as a running server's has, before it
+    # takes its name (a rename in /tmp): another session's start, which
+    # removes the unused folders of ended servers that have none, leaves it
+    # to this test.
+    folder_stand_in() {
+        stand_in_folder=$(mktemp -d "/tmp/tarvimotor-stand-in.$$.XXXXXX") && mkdir "$stand_in_folder/server-0-0" &&
+            : >"$stand_in_folder/server-0-0/socket" && stand_in_name=$(mktemp -d "/tmp/wine-$1") &&
+            mv -T "$stand_in_folder" "$stand_in_name" && echo "$stand_in_name"
+    }
+    used=$(folder_stand_in XXXXXX) && unused=$(folder_stand_in XXXXXX) && longer=$(folder_stand_in XXXXXXX) || exit 1
+    trap 'for s in $stand_ins; do signal_process KILL "${s%:*}" "${s#*:}"; done; rm -rf "$scratch" "$used" "$unused" "$longer" /tmp/tarvimotor-stand-in.$$.*' EXIT
+    mkdir "$scratch/wine-Abc123"
+    # (The stand-in works in the folder as a Wine server does.)
+    (cd "$used/server-0-0" && exec sleep 300) </dev/null >/dev/null 2>&1 &
+    worker="$!:$(start_time $!)"
+    stand_ins="$stand_ins $worker"
+    tenths=0
+    until [ "$(readlink "/proc/${worker%:*}/cwd")" = "$used/server-0-0" ] || [ "$tenths" -gt 100 ]; do
+        tenths=$((tenths + 1))
+        sleep 0.1
+    done
+    ! remove_server_folder "${used#/tmp/}" unused || fail "the folder of a running server was said to be unused"
+    [ -d "$used" ] || fail "the folder $used that a process works in was removed"
+    remove_server_folder "${unused#/tmp/}" unused || fail "a folder that no process works in was said to be in use"
+    [ ! -e "$unused" ] || fail "the folder $unused that no process works in is still there"
+    remove_server_folder "${longer#/tmp/}"
+    remove_server_folder "..$scratch/wine-Abc123"
+    [ -d "$longer" ] && [ -d "$scratch/wine-Abc123" ] || fail "a folder not named as a Wine server's was removed"
+    remove_server_folder "${used#/tmp/}"
+    [ ! -e "$used" ] || fail "the folder $used was not removed where it need not be unused"
+    [ "$status" -eq 0 ] && echo "PASS: a server's folder that a process works in was kept, an unused one removed"
     ;;
 *)
     echo "processes_test.sh: unknown case $case" >&2
