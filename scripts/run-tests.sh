@@ -107,14 +107,24 @@ aside() {
     reap $!
 }
 
+# The weight of the parts on the processors. Linux gives each session's
+# scheduling group (each part is one: setsid) an equal share of the
+# processors, however many processes it runs: the scripts' tests, chains of
+# small programs and Wine sessions that each wait for the one before, got a
+# fifteenth of the machine as the plug-in's fifteen tests at a time did, and
+# ended four seconds after all other parts. So the other parts run at nice
+# 10, in their group and as processes (where the kernel makes no such
+# groups), and the scripts' part at the weight it was started with; what
+# they all do is the same. (Set for each part before it is launched.)
+part_nice=10
 # part DLL DIR OWN CTEST_OPTION...: the tests the options select, against
 # DLL, with the ctest folder DIR: the build itself, in this session, or a
 # part's folder in a session of its own (so the scripts' tests too, which
 # copy their session's prefix: another part's scratch folders in it would
 # go with every copy). OWN: yes for the build's own DLL, which
 # TARVIMOTOR_DLL does not name then. Each part notes its results in
-# DIR/tests.xml. Run in the background only (it ends in exec: the subshell
-# becomes ctest or the session).
+# DIR/tests.xml, and runs at nice $part_nice. Run in the background only (it
+# ends in exec: the subshell becomes ctest or the session).
 part() {
     dll=$1 dir=$2 own=$3
     shift 3
@@ -126,9 +136,12 @@ part() {
     fi
     junit="$(CDPATH='' cd -- "$dir" && pwd)/tests.xml"
     rm -f "$junit"
-    set -- --test-dir "$dir" --output-on-failure --no-tests=error --output-junit "$junit" -j "$jobs" "$@"
+    set -- ctest --test-dir "$dir" --output-on-failure --no-tests=error --output-junit "$junit" -j "$jobs" "$@"
+    # (The group's weight is set from inside it: in the part's own session,
+    # made by setsid here or by the Wine session for its command.)
+    weigh='[ "$0" -eq 0 ] || { echo "$0" >/proc/self/autogroup; } 2>/dev/null; exec nice -n "$0" "$@"'
     if [ "$dir" = "$build" ]; then
-        exec setsid $default_int ctest "$@"
+        exec setsid $default_int sh -c "$weigh" "$part_nice" "$@"
     fi
     exec setsid $default_int sh "$here/wine-session.sh" --keep-desktop "$build/keep_desktop.exe" \
         --share-prefix "$build/wineprefix" "$dir" sh -c '
@@ -139,7 +152,7 @@ part() {
             export TARVIMOTOR_DLL
         fi
         shift 2
-        exec "$@"' sh "$own" "$dll" ctest "$@"
+        exec sh -c "$@"' sh "$own" "$dll" "$weigh" "$part_nice" "$@"
 }
 # The tests of part folder $1 that did not run, each as "NAME (REASON)" on
 # a line: the reason is what the test said ("SKIPPED: REASON", or the line
@@ -232,7 +245,9 @@ for dll in "$build/Tarvimotor.dll" "$@"; do
         launch "display_${n}_$k" "$dll" "$build/pass-$n-display-$k" "$own" -L display -I "$k,,$displays"
     done
     if [ "$n" -eq 1 ]; then
+        part_nice=0
         launch scripts_part "$dll" "$build/pass-1-scripts" "$own" -L scripts
+        part_nice=10
     fi
     k=0
     while [ "$k" -lt "$pieces" ]; do

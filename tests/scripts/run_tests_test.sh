@@ -65,7 +65,9 @@ printf '#!/bin/sh\necho "$2"\n' >"$scratch/bin/winepath"
 # (others, display-1, display-2, scripts) hold tests.
 # With HOLD, it starts a test (which notes a signal in HOLD/heard), notes in
 # HOLD/ready that it runs, then waits up to ten seconds for a signal, which
-# it notes in HOLD/heard.
+# it notes in HOLD/heard. Each notes the first signal it gets, once: the
+# runner signals a part and then its group, and a second signal that came
+# while the first one's note was being written would be noted again.
 cat >"$scratch/bin/ctest" <<'EOF'
 #!/bin/sh
 dir="" label=others list=no regex="" junit="" share=""
@@ -107,10 +109,12 @@ esac
 echo "ctest: the $label tests of pass $n${regex:+ matching [$regex]}"
 if [ -n "${HOLD:-}" ]; then
     for signal in INT TERM HUP; do
-        trap "echo '$signal $label-$n' >>'$HOLD/heard'; exit 8" $signal
+        trap "trap '' INT TERM HUP; echo '$signal $label-$n' >>'$HOLD/heard'; exit 8" $signal
     done
     env --default-signal=INT sh -c '
-        for signal in INT TERM HUP; do trap "echo \"$signal test-of-$1\" >>\"$2/heard\"; exit 8" $signal; done
+        for signal in INT TERM HUP; do
+            trap "trap \"\" INT TERM HUP; echo \"$signal test-of-$1\" >>\"$2/heard\"; exit 8" $signal
+        done
         echo "test-of-$1" >>"$2/ready"
         tenths=0
         while [ "$tenths" -lt 100 ]; do tenths=$((tenths + 1)); sleep 0.1; done' sh "$label-$n" "$HOLD" &
