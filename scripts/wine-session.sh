@@ -138,6 +138,9 @@ signal_group() {
         kill -"$1" -"$2" 2>/dev/null
         return
     fi
+    # (Where no process of this user is in the group, there is none to look
+    # for: a look at every process's environment is dear.)
+    kill -0 -"$2" 2>/dev/null || return 1
     find_prefix_processes "$WINEPREFIX" "$(($3 - 1))" "$2"
     [ -n "$prefix_processes" ] || return 1
     for member in $prefix_processes; do
@@ -174,16 +177,40 @@ end_group() {
 # reaped, which takes an init process that reaps late half a second. The
 # rest get three seconds to go on their own, then TERM, then KILL two
 # seconds later (after a signal to the session, half a second and one);
-# false where some are still there two seconds after that.
+# false where some are still there two seconds after that. While those
+# found at first still run, only they are looked at (a look at every
+# process's environment is dear on a busy machine, where a thousand run):
+# the look for all of the prefix's comes once they have gone. With "found"
+# as $2, those found at first are the ones hurry_below has just found.
 end_wine() {
-    find_prefix_processes "$WINEPREFIX" "$1"
-    for own in $prefix_processes; do
-        if grep -qs '/ntdll\.so$' "/proc/${own%:*}/maps"; then
-            signal_process KILL "${own%:*}" "${own#*:}" || true
-        fi
+    if [ "${2:-}" != found ]; then find_prefix_processes "$WINEPREFIX" "$1"; fi
+    end_wine_found=$prefix_processes end_wine_maps=""
+    for own in $end_wine_found; do end_wine_maps="$end_wine_maps /proc/${own%:*}/maps"; done
+    # shellcheck disable=SC2086
+    for own in $( [ -z "$end_wine_maps" ] || grep -ls '/ntdll\.so$' $end_wine_maps); do
+        own=${own#/proc/}
+        own=${own%/maps}
+        for found in $end_wine_found; do
+            if [ "${found%:*}" = "$own" ]; then signal_process KILL "$own" "${found#*:}" || true; fi
+        done
     done
     WINEPREFIX="$WINEPREFIX" wineserver -k15 9>&- >/dev/null 2>&1 || true
-    end_found 30 50 "processes of $WINEPREFIX" find_prefix_processes "$WINEPREFIX" "$1"
+    read_clock
+    end_wine_from=$clock_tenths end_wine_at=0
+    while [ "$hurried" = no ] && [ "$end_wine_at" -lt 30 ] && any_running $end_wine_found; do
+        sleep 0.05
+        read_clock
+        end_wine_at=$((clock_tenths - end_wine_from))
+    done
+    end_found $((30 - end_wine_at)) $((50 - end_wine_at)) "processes of $WINEPREFIX" \
+        find_prefix_processes "$WINEPREFIX" "$1"
+}
+# Whether any of the processes "PID:START" given still runs.
+any_running() {
+    for any in "$@"; do
+        if still_running "${any%:*}" "${any#*:}"; then return 0; fi
+    done
+    return 1
 }
 
 # Ends what ran below the session of prefix $1 and started after clock tick
@@ -243,7 +270,7 @@ sooner() {
 # which get their three seconds (see end_wine), and those in process group
 # $3 where it is given (the command's, which has had its own signal): the
 # tests' own sessions and their Wine programs end side by side with this
-# session's own.
+# session's own. The prefix's processes are left in prefix_processes.
 hurry_below() {
     find_prefix_processes "$1" "$2"
     find_processes_with "$(below_entry "$1")" "$2"
@@ -318,7 +345,7 @@ if [ -n "$record_started" ] && [ "$record_boot" = "$this_boot" ] && [ "$record_l
         end_group "${left_group%:*}" "${left_group#*:}" TERM 20
     done
     hurry_below "$WINEPREFIX" "$record_started"
-    end_wine "$record_started" || exit 1
+    end_wine "$record_started" found || exit 1
     if [ -n "$record_xvfb" ]; then end_process "${record_xvfb%% *}" "${record_xvfb#* }" 30; fi
     end_run "$WINEPREFIX" "$record_started" || exit 1
 fi
@@ -360,7 +387,7 @@ cleanup() {
     if [ -n "$group" ]; then end_group "$group" "$group_started" TERM 20; fi
     wine_ended=yes
     hurry_below "$WINEPREFIX" "$this_started"
-    end_wine "$this_started" || wine_ended=no
+    end_wine "$this_started" found || wine_ended=no
     if [ -n "$xvfb_pid" ]; then end_process "$xvfb_pid" "$xvfb_started" 30; fi
     end_run "$WINEPREFIX" "$this_started" || wine_ended=no
     clear_run
