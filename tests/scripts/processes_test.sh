@@ -185,13 +185,14 @@ server-folder)
     # (Every name given resolves to a folder of this test's own: a fault
     # here must not remove anything else.) A stand-in server folder is made
     # whole, with a socket's name in it as a running server's has, before it
-    # takes its name (a rename in /tmp): another session's start, which
-    # removes the unused folders of ended servers that have none, leaves it
-    # to this test.
+    # takes its name, which no folder has yet (a rename in /tmp): another
+    # session's start or end, which removes the unused folders of ended
+    # servers that have none, never sees it without one, and leaves it to
+    # this test.
     folder_stand_in() {
         stand_in_folder=$(mktemp -d "/tmp/tarvimotor-stand-in.$$.XXXXXX") && mkdir "$stand_in_folder/server-0-0" &&
-            : >"$stand_in_folder/server-0-0/socket" && stand_in_name=$(mktemp -d "/tmp/wine-$1") &&
-            mv -T "$stand_in_folder" "$stand_in_name" && echo "$stand_in_name"
+            : >"$stand_in_folder/server-0-0/socket" && stand_in_name=$(mktemp -u "/tmp/wine-$1") &&
+            mv -n -T "$stand_in_folder" "$stand_in_name" && [ ! -e "$stand_in_folder" ] && echo "$stand_in_name"
     }
     used=$(folder_stand_in XXXXXX) && unused=$(folder_stand_in XXXXXX) && longer=$(folder_stand_in XXXXXXX) || exit 1
     trap 'for s in $stand_ins; do signal_process KILL "${s%:*}" "${s#*:}"; done; rm -rf "$scratch" "$used" "$unused" "$longer" /tmp/tarvimotor-stand-in.$$.*' EXIT
