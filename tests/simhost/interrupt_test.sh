@@ -5,10 +5,29 @@
 # settings, and without a word of X or Wine. The 2 seconds are those of a
 # quiet machine: a busy one is given as much more as it takes here, in this
 # run, from the end of a session's input to its On_Exit (three times that).
+# The cases run in a Wine session of their own, on a display of their own
+# (the simulator's window takes none of the tests' displays): a build
+# folder beside the prefix of the session the test is started in, whose
+# files its prefix shares.
 #   interrupt_test.sh BUILD_DIR
 set -u
 build=$1
-. "$(dirname -- "$0")/../../scripts/processes.sh"
+here=$(CDPATH='' cd -- "$(dirname -- "$0")" && pwd)
+. "$here/../../scripts/processes.sh"
+if [ -z "${TARVIMOTOR_INTERRUPT_SESSION:-}" ]; then
+    if [ -z "${WINEPREFIX:-}" ] || [ ! -f "$WINEPREFIX/.whole" ]; then
+        echo "FAIL: no Wine prefix to share: run this inside a Wine session" >&2
+        exit 1
+    fi
+    # (Named as the session tests' folders are: what a killed run left of
+    # it goes with the next session on the build folder.)
+    own=$(mktemp -d "$(dirname "$WINEPREFIX")/session-test.interrupt.XXXXXX") || exit 1
+    TARVIMOTOR_INTERRUPT_SESSION=$own $default_int sh "$here/../../scripts/wine-session.sh" \
+        --keep-desktop "$build/keep_desktop.exe" --share-prefix "$WINEPREFIX" "$own" sh "$here/interrupt_test.sh" "$@"
+    status=$?
+    rm -rf "$own"
+    exit "$status"
+fi
 scratch=$(mktemp -d "${TARVIMOTOR_SCRATCH:-${TMPDIR:-/tmp}}/tarvimotor-interrupt.XXXXXX")
 # The simulator of the case that runs: its process and start, so that no
 # signal goes to another process that got its id once it was reaped.
