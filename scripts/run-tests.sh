@@ -115,8 +115,13 @@ aside() {
 # ended four seconds after all other parts. So the other parts run at nice
 # 10, in their group and as processes (where the kernel makes no such
 # groups), and the scripts' part at the weight it was started with; what
-# they all do is the same. (Set for each part before it is launched.)
+# they all do is the same. (Set for each part before it is launched.) The
+# rebuild check runs at nice 10 too. The weight is set from inside the
+# group, in its own session (made by setsid, or by the Wine session for its
+# command):
+#   sh -c "$weigh" NICE COMMAND [ARGUMENT...]
 part_nice=10
+weigh='[ "$0" -eq 0 ] || { echo "$0" >/proc/self/autogroup; } 2>/dev/null; exec nice -n "$0" "$@"'
 # part DLL DIR OWN CTEST_OPTION...: the tests the options select, against
 # DLL, with the ctest folder DIR: the build itself, in this session, or a
 # part's folder in a session of its own (so the scripts' tests too, which
@@ -137,9 +142,6 @@ part() {
     junit="$(CDPATH='' cd -- "$dir" && pwd)/tests.xml"
     rm -f "$junit"
     set -- ctest --test-dir "$dir" --output-on-failure --no-tests=error --output-junit "$junit" -j "$jobs" "$@"
-    # (The group's weight is set from inside it: in the part's own session,
-    # made by setsid here or by the Wine session for its command.)
-    weigh='[ "$0" -eq 0 ] || { echo "$0" >/proc/self/autogroup; } 2>/dev/null; exec nice -n "$0" "$@"'
     if [ "$dir" = "$build" ]; then
         exec setsid $default_int sh -c "$weigh" "$part_nice" "$@"
     fi
@@ -265,7 +267,8 @@ if [ "$any" = no ] && [ -n "$only" ]; then
     exit 1
 fi
 if [ "$reproducible" = yes ]; then
-    setsid $default_int sh "$here/check-reproducible.sh" "$build/Tarvimotor.dll" "$1" >"$build/reproducible.log" 2>&1 &
+    setsid $default_int sh -c "$weigh" 10 sh "$here/check-reproducible.sh" "$build/Tarvimotor.dll" "$1" \
+        >"$build/reproducible.log" 2>&1 &
     reproducible=$!
     started "$reproducible"
 fi
