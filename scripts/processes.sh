@@ -14,9 +14,14 @@ else
     default_int=""
 fi
 
-# Reads /proc/PID/stat of process $1 into proc_state, proc_ppid, proc_pgrp
-# and proc_started (field 22: clock ticks since boot); false where there is
-# no such process. Built-ins only: no process is started for it.
+# Reads /proc/PID/stat of process $1 into proc_state, proc_ppid, proc_pgrp,
+# proc_threads and proc_started (field 22: clock ticks since boot); false
+# where there is no such process. Built-ins only: no process is started for
+# it. A process whose first thread has ended while others run on (a Wine
+# program whose Wine threads have ended, where a thread of a Unix library it
+# loaded, as libusb's, still waits) is shown as a zombie, with those threads
+# counted: it still runs (proc_running yes), holds its files, and a signal
+# to it reaches them.
 read_stat() {
     proc_stat=""
     { read -r proc_stat <"/proc/$1/stat"; } 2>/dev/null || return 1
@@ -26,7 +31,9 @@ read_stat() {
     # shellcheck disable=SC2086
     set -- ${proc_stat##*) }
     set +f
-    proc_state=${1:-} proc_ppid=${2:-} proc_pgrp=${3:-} proc_started=${20:-}
+    proc_state=${1:-} proc_ppid=${2:-} proc_pgrp=${3:-} proc_threads=${18:-1} proc_started=${20:-}
+    proc_running=yes
+    if [ "$proc_state" = Z ] && [ "$proc_threads" -le 1 ]; then proc_running=no; fi
     [ -n "$proc_started" ]
 }
 # When process $1 started, or "-" where there is no such process.
@@ -38,9 +45,10 @@ start_time() {
 same_process() {
     [ "$2" != - ] && read_stat "$1" && [ "$proc_started" = "$2" ]
 }
-# Whether process $1, started at $2, still runs (not ended, not a zombie).
+# Whether process $1, started at $2, still runs (not ended, not a zombie:
+# one of its threads still runs).
 still_running() {
-    same_process "$1" "$2" && [ "$proc_state" != Z ]
+    same_process "$1" "$2" && [ "$proc_running" = yes ]
 }
 # Sends signal $1 to process $2 if it is still the one that started at $3;
 # false where it is not (or the signal could not be sent).
@@ -92,6 +100,37 @@ find_prefix_processes() {
     find_processes_with "WINEPREFIX=$1" "$2" "${3:-}"
     prefix_processes=$found_processes
 }
+# Sets matched_environs to the environment files in which grep, with the
+# options $1 (-zF, -zxF), finds $2: /proc/PID/environ, one of each running
+# process. One grep reads them all; it is started after the list of
+# processes is made, so it is not on it (and a pid it may share has another
+# start). grep names each file it could not read, after it a colon: the
+# environment of a process whose first thread has ended while others run
+# can be read only through one of those (/proc/PID/task/TID/environ), which
+# a second grep reads for those few.
+environs_matching() {
+    matched_output=$(grep -l "$1" -- "$2" /proc/[0-9]*/environ 2>&1) || true
+    matched_environs="" matched_threads=""
+    set -f
+    for matched_word in $matched_output; do
+        case "$matched_word" in
+            /proc/*/environ) matched_environs="$matched_environs $matched_word" ;;
+            /proc/*/environ:)
+                matched_word=${matched_word%/environ:}
+                read_stat "${matched_word#/proc/}" && [ "$proc_state" = Z ] && [ "$proc_running" = yes ] || continue
+                set +f
+                for matched_thread in "$matched_word"/task/*/environ; do
+                    [ "$matched_thread" = "$matched_word/task/${matched_word#/proc/}/environ" ] ||
+                        matched_threads="$matched_threads $matched_thread"
+                done
+                set -f
+                ;;
+        esac
+    done
+    set +f
+    # shellcheck disable=SC2086
+    [ -z "$matched_threads" ] || matched_environs="$matched_environs $(grep -ls "$1" -- "$2" $matched_threads || true)"
+}
 # Sets found_processes to "PID:START ..." for the running processes of this
 # user whose environment holds exactly the entry $1 (NAME=VALUE) and that
 # started after clock tick $2 (and, where $3 is given, are in process group
@@ -100,32 +139,27 @@ find_prefix_processes() {
 # tick before.
 find_processes_with() {
     found_processes=""
-    # One grep reads them all; it is started after the list of processes
-    # is made, so it is not on it (and a pid it may share has another start).
     # A newline in the entry would make grep look for each line on its own:
     # there grep looks for the first line only, and each file it names is
     # then checked for the whole entry.
     case "$1" in
         *"
-"*)
-            found_environs=$(grep -lszF -- "${1%%"
-"*}" /proc/[0-9]*/environ) || true
-            found_exact=no
-            ;;
-        *)
-            found_environs=$(grep -lszxF -- "$1" /proc/[0-9]*/environ) || true
-            found_exact=yes
-            ;;
+"*) environs_matching -zF "${1%%"
+"*}"; found_exact=no ;;
+        *) environs_matching -zxF "$1"; found_exact=yes ;;
     esac
+    found_environs=$matched_environs
     for environ in $found_environs; do
         candidate=${environ#/proc/}
-        candidate=${candidate%/environ}
+        candidate=${candidate%%/*}
         [ -O "/proc/$candidate" ] || continue
         read_stat "$candidate" || continue
-        [ "$proc_state" != Z ] && [ "$proc_started" -gt "$2" ] || continue
+        [ "$proc_running" = yes ] && [ "$proc_started" -gt "$2" ] || continue
         [ -z "${3:-}" ] || [ "$proc_pgrp" = "$3" ] || continue
         candidate_started=$proc_started
         [ "$found_exact" = yes ] || environ_holds "$environ" "$1" || continue
+        # (Once: a process may have several threads that hold the entry.)
+        case "$found_processes " in *" $candidate:$candidate_started "*) continue ;; esac
         if ! is_this_shell_or_above "$candidate"; then
             found_processes="$found_processes $candidate:$candidate_started"
         fi

@@ -120,7 +120,7 @@ hurried=no
 group_runs() {
     cat /proc/[0-9]*/stat 2>/dev/null | awk -v group="$1" '
         { fields = $0; sub(/.*\) /, "", fields); split(fields, field, " ") }
-        field[3] == group && field[1] != "Z" { found = 1; exit }
+        field[3] == group && (field[1] != "Z" || field[18] > 1) { found = 1; exit }
         END { exit !found }'
 }
 # Ends process group $1, whose first process started at $2: signal $3
@@ -185,7 +185,15 @@ end_group() {
 end_wine() {
     if [ "${2:-}" != found ]; then find_prefix_processes "$WINEPREFIX" "$1"; fi
     end_wine_found=$prefix_processes end_wine_maps=""
-    for own in $end_wine_found; do end_wine_maps="$end_wine_maps /proc/${own%:*}/maps"; done
+    # (One whose first thread has ended while others run on, as a Wine
+    # program whose Wine threads have ended, is killed too.)
+    for own in $end_wine_found; do
+        if read_stat "${own%:*}" && [ "$proc_state" = Z ]; then
+            signal_process KILL "${own%:*}" "${own#*:}" || true
+        else
+            end_wine_maps="$end_wine_maps /proc/${own%:*}/maps"
+        fi
+    done
     # shellcheck disable=SC2086
     for own in $( [ -z "$end_wine_maps" ] || grep -ls '/ntdll\.so$' $end_wine_maps); do
         own=${own#/proc/}

@@ -12,6 +12,9 @@
 #     prefix that holds this one, this shell or its ancestors; a prefix
 #     that holds a newline is looked for whole
 #   other-user: (root) the scan takes no process of another user
+#   lingering: a process whose first thread has ended while another runs on
+#     (as a Wine program whose Wine threads have ended, where a thread of
+#     libusb still waits) still runs: the scan finds it, and it is ended
 #   server-folder: a Wine server's folder in /tmp that a process works in
 #     (as its running server does) is kept where it may still be in use, and
 #     removed otherwise; no other folder is ever removed
@@ -180,6 +183,42 @@ other-user)
     listed "$own" "$prefix_processes" || fail "the session's own process $own was not found: [$prefix_processes]"
     ! listed "$theirs" "$prefix_processes" || fail "another user's process with the prefix ($theirs) was found"
     [ "$status" -eq 0 ] && echo "PASS: the scan of a root session took no process of another user"
+    ;;
+lingering)
+    # (Built for this machine by the build's own clang.)
+    printf '%s\n' '#include <pthread.h>' '#include <unistd.h>' \
+        'static void *stay(void *unused) { (void)unused; sleep(300); return 0; }' \
+        'int main(void) { pthread_t t; pthread_create(&t, 0, stay, 0); pthread_exit(0); }' >"$scratch/lingers.c"
+    if ! out=$(clang -pthread -o "$scratch/lingers" "$scratch/lingers.c" 2>&1); then
+        echo "FAIL: clang did not build the stand-in for this machine: $out" >&2
+        exit 1
+    fi
+    prefix="$scratch/b/wineprefix"
+    session=$(start_time $$)
+    sleep 0.05
+    WINEPREFIX=$prefix "$scratch/lingers" </dev/null >/dev/null 2>&1 &
+    lingering="$!:$(start_time $!)"
+    stand_ins="$stand_ins $lingering"
+    tenths=0
+    until read_stat "${lingering%:*}" && [ "$proc_state" = Z ] && set -- "/proc/${lingering%:*}"/task/* && [ $# -gt 1 ]; do
+        tenths=$((tenths + 1))
+        if [ "$tenths" -gt 100 ]; then
+            echo "FAIL: the stand-in's first thread did not end while its other one ran: nothing to show" >&2
+            exit 1
+        fi
+        sleep 0.1
+    done
+    still_running "${lingering%:*}" "${lingering#*:}" || fail "a process with a thread that runs was said to have ended"
+    find_prefix_processes "$prefix" "$session"
+    listed "$lingering" "$prefix_processes" || fail "the process whose first thread has ended was not found: [$prefix_processes]"
+    signal_process KILL "${lingering%:*}" "${lingering#*:}" || fail "the process whose first thread has ended could not be signalled"
+    tenths=0
+    while still_running "${lingering%:*}" "${lingering#*:}" && [ "$tenths" -lt 20 ]; do
+        tenths=$((tenths + 1))
+        sleep 0.1
+    done
+    ! still_running "${lingering%:*}" "${lingering#*:}" || fail "the process whose first thread has ended outlived KILL"
+    [ "$status" -eq 0 ] && echo "PASS: a process whose first thread has ended ran on, was found and was ended"
     ;;
 server-folder)
     # (Every name given resolves to a folder of this test's own: a fault

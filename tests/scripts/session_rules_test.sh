@@ -153,7 +153,7 @@ end)
     PATH=$fast_path
     [ "$got" -eq 0 ] || fail "the session ended with status $got: $out"
     deaf=$(printf '%s\n' "$out" | tail -n 1)
-    read_stat "$deaf" && [ "$proc_state" != Z ] && fail "the process of the prefix that ignores TERM still runs"
+    read_stat "$deaf" && [ "$proc_running" = yes ] && fail "the process of the prefix that ignores TERM still runs"
     how=$(cat "$prefix/server.log" 2>/dev/null)
     [ "$how" = told ] || fail "the Wine server was not told to stop; it ended: [$how]"
     term_at=$(term_tenths)
@@ -181,7 +181,7 @@ signalled-end)
     elif [ "$term_at" -ge 20 ]; then
         fail "the process that ignores TERM got it $term_at tenths after the server was told to stop, as at an end without a signal (30)"
     fi
-    [ -n "$deaf" ] && read_stat "$deaf" && [ "$proc_state" != Z ] && fail "the process of the prefix that ignores TERM still runs"
+    [ -n "$deaf" ] && read_stat "$deaf" && [ "$proc_running" = yes ] && fail "the process of the prefix that ignores TERM still runs"
     [ "$status" -eq 0 ] && echo "PASS: a TERM while the session ended gave what was left its TERM after $term_at tenths, and KILL"
     ;;
 failed-end)
@@ -214,7 +214,7 @@ EOF
     find_prefix_processes "$prefix" 0
     for victim in $prefix_processes; do signal_process KILL "${victim%:*}" "${victim#*:}"; done
     for respawner in $respawners; do
-        while read_stat "$respawner" && [ "$proc_state" != Z ]; do sleep 0.1; done
+        while read_stat "$respawner" && [ "$proc_running" = yes ]; do sleep 0.1; done
     done
     session_of true
     [ "$got" -eq 0 ] || fail "the next session ended with status $got: $out"

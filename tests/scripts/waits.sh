@@ -16,7 +16,7 @@ wait_for_line() {
 # it took.
 wait_end() {
     tenths=0
-    while read_stat "$1" && [ "$proc_state" != Z ]; do
+    while read_stat "$1" && [ "$proc_running" = yes ]; do
         tenths=$((tenths + 1))
         [ "$tenths" -gt "$2" ] && break
         sleep 0.1

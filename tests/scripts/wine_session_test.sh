@@ -32,11 +32,13 @@ fi
 scratch=$(mktemp -d "$(dirname "$WINEPREFIX")/session-test.XXXXXX") || exit 1
 
 # Processes of the sessions of this test: all have the prefix of one of its
-# build folders in their environment. One line each: id, start, command.
+# build folders in their environment (also one whose first thread has ended
+# while another runs on). One line each: id, start, command.
 left() {
-    for left_pid in $(grep -lsF "WINEPREFIX=$scratch/" /proc/[0-9]*/environ); do
+    environs_matching -zF "WINEPREFIX=$scratch/"
+    for left_pid in $matched_environs; do
         left_pid=${left_pid#/proc/}
-        left_pid=${left_pid%/environ}
+        left_pid=${left_pid%%/*}
         left_started=$(start_time "$left_pid")
         left_command=$(tr '\0' ' ' <"/proc/$left_pid/cmdline" 2>/dev/null)
         # One that ended while it was looked at (gone, or a zombie by now)

@@ -44,9 +44,11 @@ end_case() {
 }
 cleanup() {
     end_case
-    for p in $(grep -lsF "WINEPREFIX=$scratch/" /proc/[0-9]*/environ); do
-        p=${p%/environ}
-        signal_process KILL "${p#/proc/}" "$(start_time "${p#/proc/}")"
+    environs_matching -zF "WINEPREFIX=$scratch/"
+    for p in $matched_environs; do
+        p=${p#/proc/}
+        p=${p%%/*}
+        signal_process KILL "$p" "$(start_time "$p")"
     done
     rm -rf "$scratch"
 }
