@@ -101,8 +101,8 @@ find_prefix_processes() {
     prefix_processes=$found_processes
 }
 # Sets matched_environs to the environment files in which grep, with the
-# options $1 (-zF, -zxF), finds $2: /proc/PID/environ, one of each running
-# process. One grep reads them all; it is started after the list of
+# options $1 (-zF, -zxF), finds $2: /proc/PID/environ of each process where
+# it can be read. One grep reads them all; it is started after the list of
 # processes is made, so it is not on it (and a pid it may share has another
 # start). grep names each file it could not read, after it a colon: the
 # environment of a process whose first thread has ended while others run
@@ -148,8 +148,7 @@ find_processes_with() {
 "*}"; found_exact=no ;;
         *) environs_matching -zxF "$1"; found_exact=yes ;;
     esac
-    found_environs=$matched_environs
-    for environ in $found_environs; do
+    for environ in $matched_environs; do
         candidate=${environ#/proc/}
         candidate=${candidate%%/*}
         [ -O "/proc/$candidate" ] || continue

@@ -27,6 +27,7 @@ case=$1
 source=$2
 . "$source/scripts/processes.sh"
 . "$source/tests/scripts/scratch.sh"
+. "$source/tests/scripts/waits.sh"
 scratch_folder "tarvimotor-processes-test"
 # The stand-ins, as "PID:START ...", ended however the test ends.
 stand_ins=""
@@ -104,11 +105,7 @@ identity)
     stand_ins="$stand_ins $deaf:$deaf_started"
     until [ -e "$scratch/deaf" ]; do sleep 0.05; done
     end_process "$deaf" "$deaf_started" 5
-    tenths=0
-    while still_running "$deaf" "$deaf_started" && [ "$tenths" -lt 20 ]; do
-        tenths=$((tenths + 1))
-        sleep 0.1
-    done
+    wait_end "$deaf" 20 >/dev/null
     ! still_running "$deaf" "$deaf_started" || fail "a process that ignores TERM outlived end_process"
     [ "$status" -eq 0 ] && echo "PASS: a process is known by its id and start, and only it is signalled"
     ;;
@@ -212,11 +209,7 @@ lingering)
     find_prefix_processes "$prefix" "$session"
     listed "$lingering" "$prefix_processes" || fail "the process whose first thread has ended was not found: [$prefix_processes]"
     signal_process KILL "${lingering%:*}" "${lingering#*:}" || fail "the process whose first thread has ended could not be signalled"
-    tenths=0
-    while still_running "${lingering%:*}" "${lingering#*:}" && [ "$tenths" -lt 20 ]; do
-        tenths=$((tenths + 1))
-        sleep 0.1
-    done
+    wait_end "${lingering%:*}" 20 >/dev/null
     ! still_running "${lingering%:*}" "${lingering#*:}" || fail "the process whose first thread has ended outlived KILL"
     [ "$status" -eq 0 ] && echo "PASS: a process whose first thread has ended ran on, was found and was ended"
     ;;

@@ -21,12 +21,11 @@ if [ -z "${TARVIMOTOR_INTERRUPT_SESSION:-}" ]; then
     fi
     # (Named as the session tests' folders are: what a killed run left of
     # it goes with the next session on the build folder.)
-    own=$(mktemp -d "$(dirname "$WINEPREFIX")/session-test.interrupt.XXXXXX") || exit 1
-    TARVIMOTOR_INTERRUPT_SESSION=$own $default_int sh "$here/../../scripts/wine-session.sh" \
-        --keep-desktop "$build/keep_desktop.exe" --share-prefix "$WINEPREFIX" "$own" sh "$here/interrupt_test.sh" "$@"
-    status=$?
-    rm -rf "$own"
-    exit "$status"
+    . "$here/../scripts/scratch.sh"
+    scratch_folder session-test.interrupt "$(dirname "$WINEPREFIX")"
+    TARVIMOTOR_INTERRUPT_SESSION=yes $default_int sh "$here/../../scripts/wine-session.sh" \
+        --keep-desktop "$build/keep_desktop.exe" --share-prefix "$WINEPREFIX" "$scratch" sh "$here/interrupt_test.sh" "$@"
+    exit
 fi
 scratch=$(mktemp -d "${TARVIMOTOR_SCRATCH:-${TMPDIR:-/tmp}}/tarvimotor-interrupt.XXXXXX")
 # The simulator of the case that runs: its process and start, so that no
